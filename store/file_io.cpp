@@ -1,0 +1,66 @@
+// Whole-file reads and writes with C stdio: small, and the same on Linux
+// and MinGW.
+#include "store/file_io.h"
+
+#include <cerrno>
+#include <cstdio>
+
+void (*fileStepHook)() = nullptr;
+
+void fileStep()
+{
+    if (fileStepHook)
+        fileStepHook();
+}
+
+bool readWholeFile(const std::string& path, std::string& bytes)
+{
+    bytes.clear();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    char buffer[16384];
+    bool ok = true;
+    for (;;) {
+        std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
+        bytes.append(buffer, got);
+        if (got < sizeof buffer) {
+            ok = !std::ferror(file);
+            break;
+        }
+    }
+    std::fclose(file);
+    return ok;
+}
+
+bool writeWholeFile(const std::string& path, const std::string& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    fileStep();
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    ok = std::fflush(file) == 0 && ok;
+    fileStep();
+    ok = std::fclose(file) == 0 && ok;
+    fileStep();
+    return ok;
+}
+
+bool deleteFile(const std::string& path)
+{
+    bool ok = std::remove(path.c_str()) == 0;
+    fileStep();
+    return ok;
+}
+
+bool fileIsPresent(const std::string& path)
+{
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file) {
+        std::fclose(file);
+        return true;
+    }
+    return errno != ENOENT;
+}

@@ -1,0 +1,13 @@
+// The label table: texts 1 to 45 of the chosen language from the language file.
+#pragma once
+#include <string>
+
+const int kLabelSlots = 51;
+
+struct LabelTable {
+    std::string text[kLabelSlots];
+};
+
+// "Deutsch" exactly selects group "german", anything else "english".
+// A file that cannot be opened leaves the table as it was.
+void loadLabels(LabelTable& table, const std::string& language, const std::string& languageFilePath);

@@ -1,0 +1,27 @@
+// The enciphered-at-rest form of the settings and entry list files:
+// every plain line becomes upper-case hex of its RC4 (empty key) bytes + "00".
+#pragma once
+#include <string>
+#include <vector>
+
+std::string encipherLine(const std::string& plain);
+std::string decipherLine(const std::string& enciphered);
+
+// Text-file line rules: a line ends at CR, LF, CR LF or a zero byte; the
+// last line needs no end; an end at the very end adds no empty line.
+std::vector<std::string> splitLines(const std::string& bytes);
+// Each line followed by CR LF.
+std::string joinLines(const std::vector<std::string>& lines);
+
+bool encipherFile(const std::string& source, const std::string& destination);
+bool decipherFile(const std::string& source, const std::string& destination);
+void encipherInPlace(const std::string& file, const std::string& temporary);
+void decipherInPlace(const std::string& file, const std::string& temporary);
+
+// The write-through used by the settings and entry list files. The plain
+// form never reaches the disk: lines are deciphered in memory, and a new
+// version is written enciphered to the temporary file and then moved over
+// the real one, so a kill at any instant leaves the old or the new file.
+bool readEncipheredLines(const std::string& file, std::vector<std::string>& plainLines);
+bool writeEncipheredLines(const std::string& file, const std::string& temporary,
+                          const std::vector<std::string>& plainLines);

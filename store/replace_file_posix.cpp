@@ -1,0 +1,10 @@
+// The one-step file replace of the store, for POSIX systems: rename()
+// replaces an existing target atomically within one file system.
+#include "store/file_io.h"
+
+#include <cstdio>
+
+bool replaceFile(const std::string& from, const std::string& to)
+{
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
