@@ -1,0 +1,5 @@
+#pragma once
+
+void buildPopupMenu();
+void showPopupMenu();
+void setLanguageMarks();

@@ -1,0 +1,145 @@
+// The bar window: a borderless strip as wide as the screen, parked at the
+// right edge, and its arrow and slot buttons.
+#include "bar/bar_window.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "bar/slot_faces.h"
+#include "core/app_state.h"
+#include "core/objects.h"
+#include "platform/platform.h"
+
+int osVersion()
+{
+    OSVERSIONINFOA info = {};
+    info.dwOSVersionInfoSize = sizeof(info);
+    if (!GetVersionExA(&info)) {
+        return 100;
+    }
+    if (info.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS) {
+        switch (info.dwMinorVersion) {
+        case 0: return 10;
+        case 10: return 30;
+        case 90: return 40;
+        }
+        return 100;
+    }
+    if (info.dwMajorVersion == 3) return 5;
+    if (info.dwMajorVersion == 4) return 20;
+    if (info.dwMajorVersion == 5 && info.dwMinorVersion == 0) return 50;
+    if (info.dwMajorVersion == 5 && info.dwMinorVersion == 1) return 60;
+    if (info.dwMajorVersion == 5 && info.dwMinorVersion == 2) return 65;
+    return 100;
+}
+
+// The top of a taskbar along the bottom edge. A taskbar at another edge
+// leaves the bottom free, so the bar then sits above the screen's bottom.
+int taskbarTop()
+{
+    int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    HWND taskbar = FindWindowA("Shell_TrayWnd", "");
+    RECT client;
+    RECT outer;
+    if (!taskbar || !GetClientRect(taskbar, &client) || !GetWindowRect(taskbar, &outer)) {
+        return screenHeight;
+    }
+    bool atBottom = outer.top > 0 && outer.right - outer.left >= outer.bottom - outer.top;
+    return atBottom ? screenHeight - client.bottom : screenHeight;
+}
+
+bool hasDockedY(int position)
+{
+    return position == 0 || position == 1;
+}
+
+int dockedY(int position)
+{
+    return position == 1 ? taskbarTop() - kBottomOffset : 0;
+}
+
+void setWindowAlpha(int window, int alpha)
+{
+    int version = osVersion();
+    HWND handle = windowHandle(window);
+    if (!handle || (version != 50 && version != 60 && version != 100)) {
+        return;
+    }
+    alpha = alpha < 0 ? 0 : (alpha > 255 ? 255 : alpha);
+    SetWindowLongPtrA(handle, GWL_EXSTYLE, GetWindowLongPtrA(handle, GWL_EXSTYLE) | 0x80000);  // WS_EX_LAYERED
+    // Looked up at run time so that the program starts where it is missing.
+    HMODULE user = LoadLibraryA("User32.dll");
+    if (!user) {
+        return;
+    }
+    typedef BOOL(WINAPI * SetLayeredAttributes)(HWND, COLORREF, BYTE, DWORD);
+    SetLayeredAttributes setLayered =
+        reinterpret_cast<SetLayeredAttributes>(reinterpret_cast<void*>(GetProcAddress(user, "SetLayeredWindowAttributes")));
+    if (setLayered) {
+        setLayered(handle, 0, static_cast<BYTE>(alpha), 2);  // LWA_ALPHA
+    }
+    FreeLibrary(user);
+}
+
+// No taskbar button and no place in the task switcher.
+static void makeToolWindow(HWND handle)
+{
+    bool wasVisible = IsWindowVisible(handle) != FALSE;
+    ShowWindow(handle, SW_HIDE);
+    SetWindowLongPtrA(handle, GWL_EXSTYLE, GetWindowLongPtrA(handle, GWL_EXSTYLE) | WS_EX_TOOLWINDOW);
+    SetWindowPos(handle, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+    if (wasVisible) {
+        ShowWindow(handle, SW_SHOWNOACTIVATE);
+    }
+}
+
+bool openBarWindow()
+{
+    if (hasDockedY(settings.position)) {
+        appState.barY = dockedY(settings.position);
+    }
+    int width = appState.desktopWidth;
+    if (!openBorderlessWindow(kBarWindow, width - kArrowWidth, appState.barY, width, kBarHeight)) {
+        return false;
+    }
+    setWindowAlpha(kBarWindow, 255 - settings.transparency);
+    setWindowClipsChildren(kBarWindow);
+    makeToolWindow(windowHandle(kBarWindow));
+    setWindowColor(kBarWindow, kBarColor);
+    DragAcceptFiles(windowHandle(kBarWindow), TRUE);
+    return true;
+}
+
+void applySticky(int sticky)
+{
+    HWND handle = windowHandle(kBarWindow);
+    if (!handle || (sticky != 0 && sticky != 1)) {
+        return;
+    }
+    SetWindowPos(handle, sticky == 1 ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+// A texture outside 0..9 has no picture; its slots show the plain colour
+// rather than leaving gaps that still count as slots.
+static int slotImage(int texture)
+{
+    int image = textureImage(texture);
+    return image >= 0 ? image : kImagePlainSlot;
+}
+
+bool buildSlots(int texture)
+{
+    if (!useGadgetList(kBarWindow)) {
+        return false;
+    }
+    createImageButton(kArrowGadget, 0, 0, kArrowWidth, kBarHeight,
+                      appState.barShown ? kImageArrowShown : kImageArrowParked);
+    int k = 0;
+    for (int x = kFirstSlotX; x <= appState.desktopWidth - kSlotSize; x += kSlotPitch) {
+        createImageButton(kFirstSlotGadget + k, x, 0, kSlotSize, kSlotSize, slotImage(texture));
+        ++k;
+    }
+    appState.slotCount = k;
+    return true;
+}

@@ -1,0 +1,188 @@
+// The pictures on the slots: the texture, and for every entry a face with
+// the icon of its kind on top, plus its tool tip.
+#include "bar/slot_faces.h"
+
+#include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include "assets/resource_ids.h"
+#include "bar/bar_window.h"
+#include "core/app_state.h"
+#include "core/objects.h"
+#include "platform/platform.h"
+
+void loadImages()
+{
+    for (int t = 0; t < 9; ++t) {
+        catchResourceImage(kImageFirstTexture + t, IDR_TEXTURE_FIRST + t);
+    }
+    catchResourceImage(kImageFallback, IDR_ICON_FALLBACK);
+    catchResourceImage(kImageDocuments, IDR_ICON_DOCUMENTS);
+    catchResourceImage(kImageRestart, IDR_ICON_RESTART);
+    catchResourceImage(kImageShutdown, IDR_ICON_SHUTDOWN);
+    catchResourceImage(kImageLogoff, IDR_ICON_LOGOFF);
+    if (createImage(kImagePlainSlot, kSlotSize, kSlotSize) && startDrawing(kImagePlainSlot)) {
+        drawBox(0, 0, kSlotSize, kSlotSize, kPlainSlotColor);
+        stopDrawing();
+    }
+    catchResourceImage(kImageArrowParked, IDR_ARROW_PARKED);
+    catchResourceImage(kImageArrowShown, IDR_ARROW_SHOWN);
+}
+
+int textureImage(int texture)
+{
+    if (texture == 0) {
+        return kImagePlainSlot;
+    }
+    if (texture >= 1 && texture <= 9) {
+        return kImageFirstTexture - 1 + texture;
+    }
+    return -1;
+}
+
+// What a face shows: an icon obtained for this one drawing (released after
+// it), or one of the program's own images.
+struct FaceIcon {
+    HICON icon = nullptr;
+    int image = -1;
+    int x = 4;
+    int y = 4;
+};
+
+static HICON extractIcon(const std::string& file, int index)
+{
+    HICON icon = ExtractIconA(GetModuleHandleA(nullptr), file.c_str(), static_cast<UINT>(index));
+    // 1 means "not a file with icons"; treat it like none.
+    return reinterpret_cast<UINT_PTR>(icon) > 1 ? icon : nullptr;
+}
+
+static FaceIcon shellIcon(int index)
+{
+    FaceIcon face;
+    face.icon = extractIcon("shell32.dll", index);
+    return face;
+}
+
+static FaceIcon ownImage(int image)
+{
+    FaceIcon face;
+    face.image = image;
+    return face;
+}
+
+static bool endsWith(const std::string& text, const char* tail)
+{
+    std::string end(tail);
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Later systems have no fixed shell icon for Internet Explorer: its own
+// program icon fits best, the shell's globe when it is not installed.
+static FaceIcon internetExplorerIcon(int version)
+{
+    if (version == 60) return shellIcon(220);
+    if (version == 50) return shellIcon(106);
+    char programFiles[MAX_PATH] = "";
+    FaceIcon face;
+    if (SHGetSpecialFolderPathA(nullptr, programFiles, CSIDL_PROGRAM_FILES, FALSE)) {
+        face.icon = extractIcon(std::string(programFiles) + "\\Internet Explorer\\iexplore.exe", 0);
+    }
+    return face.icon ? face : shellIcon(14);
+}
+
+static FaceIcon faceIconFor(const std::string& target)
+{
+    if (endsWith(target, ".exe") || endsWith(target, ".ico")) {
+        FaceIcon face;
+        face.icon = extractIcon(target, 0);
+        if (!face.icon) {
+            face.image = kImageFallback;
+            face.x = face.y = 5;
+        }
+        return face;
+    }
+    int version = osVersion();
+    if (target == "Arbeitsplatz") return shellIcon(15);
+    // Later systems get the program's own documents folder picture.
+    if (target == "Eigene Dateien") return version == 60 ? shellIcon(126) : ownImage(kImageDocuments);
+    if (target == "Internet Explorer") return internetExplorerIcon(version);
+    if (target == "Netzwerkumgebung") return shellIcon(17);
+    if (target == "Systemsteuerung") return shellIcon(21);
+    if (target == "Papierkorb") return shellIcon(31);
+    if (target == "Abmelden") return ownImage(kImageLogoff);
+    if (target == "Drucker") return shellIcon(16);
+    if (target == "Neustart") return ownImage(kImageRestart);
+    if (target == "Beenden") return ownImage(kImageShutdown);
+    return shellIcon(4);
+}
+
+struct SystemEntryTip {
+    const char* name;
+    int label;
+};
+
+static const SystemEntryTip kSystemEntryTips[] = {
+    {"Arbeitsplatz", 14}, {"Eigene Dateien", 15}, {"Netzwerkumgebung", 17}, {"Systemsteuerung", 18},
+    {"Drucker", 19},      {"Papierkorb", 20},     {"Abmelden", 21},         {"Neustart", 22},
+    {"Beenden", 23},
+};
+
+static std::string toolTipFor(const std::string& target)
+{
+    if (endsWith(target, ".exe") || endsWith(target, ".ico")) {
+        return target;
+    }
+    for (const SystemEntryTip& tip : kSystemEntryTips) {
+        if (target == tip.name) {
+            return labelTable.text[tip.label];
+        }
+    }
+    return target;  // "Internet Explorer", folders and other paths
+}
+
+static void drawFaceBackground(int texture)
+{
+    int image = textureImage(texture);
+    if (image == kImagePlainSlot || image < 0) {
+        drawBox(0, 0, kSlotSize, kSlotSize, kPlainSlotColor);
+    } else {
+        drawImage(image, 0, 0);
+    }
+}
+
+static void drawFace(int index, const std::string& slotText, const std::string& target, int texture)
+{
+    FaceIcon face = faceIconFor(target);
+    int image = kImageFirstFace + index;
+    if (createImage(image, kSlotSize, kSlotSize) && startDrawing(image)) {
+        drawFaceBackground(texture);
+        if (face.icon) {
+            drawIcon(face.icon, face.x, face.y);
+        } else if (face.image >= 0) {
+            drawImage(face.image, face.x, face.y);
+        }
+        stopDrawing();
+    }
+    if (face.icon) {
+        DestroyIcon(face.icon);
+    }
+    int gadget = kFirstSlotGadget + slotNumber(slotText);
+    setGadgetImage(gadget, image);
+    setGadgetToolTip(gadget, toolTipFor(target));
+}
+
+void drawSlotFaces(const EntryTable& table, int texture)
+{
+    for (int i = 0; i < table.count; ++i) {
+        drawFace(i, table.slotText[i], table.target[i], texture);
+    }
+}
+
+void rebuildSlotFaces()
+{
+    static EntryTable fromFile;
+    int texture = readSetting("textur", 0);
+    readEntries(fromFile);
+    drawSlotFaces(fromFile, texture);
+}

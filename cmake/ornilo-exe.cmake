@@ -1,0 +1,41 @@
+# ornilo.exe: a GUI-subsystem program with a static runtime, needing no DLL
+# but Windows' own, and the language file copied beside it.
+enable_language(RC)
+
+file(GLOB ORNILO_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/core/*.cpp
+  ${CMAKE_SOURCE_DIR}/bar/*.cpp
+  ${CMAKE_SOURCE_DIR}/actions/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/*.cpp)
+
+# Windows 2000 is the oldest system the program runs on.
+set(ORNILO_WINDOWS_DEFINES WINVER=0x0500 _WIN32_WINNT=0x0500 _WIN32_IE=0x0500 WIN32_LEAN_AND_MEAN NOMINMAX)
+
+# Everything but the entry point, so that tests can link the same code.
+list(FILTER ORNILO_SOURCES EXCLUDE REGEX ".*/(core/main\\.cpp|platform/replace_file_win\\.cpp)$")
+add_library(ornilo_app STATIC ${ORNILO_SOURCES})
+target_include_directories(ornilo_app PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_definitions(ornilo_app PUBLIC ${ORNILO_WINDOWS_DEFINES})
+target_link_libraries(ornilo_app PUBLIC ornilo_store comctl32 shell32 ole32 uuid gdi32 user32 winmm advapi32)
+
+add_executable(ornilo WIN32 ${CMAKE_SOURCE_DIR}/core/main.cpp ${CMAKE_SOURCE_DIR}/core/ornilo.rc)
+target_link_libraries(ornilo PRIVATE ornilo_app)
+target_include_directories(ornilo PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_options(ornilo PRIVATE -static -static-libgcc -static-libstdc++ -s -Wl,--gc-sections)
+target_compile_options(ornilo_app PRIVATE -ffunction-sections -fdata-sections -Wall -Wextra)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/core/ornilo.rc PROPERTIES
+  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/assets/assets.rc;${CMAKE_SOURCE_DIR}/core/ornilo.manifest")
+set_target_properties(ornilo PROPERTIES OUTPUT_NAME ornilo)
+
+add_custom_command(TARGET ornilo POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:ornilo>/lang
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/lang/germ_eng.lang $<TARGET_FILE_DIR:ornilo>/lang/germ_eng.lang)
+
+# The release zip a Windows user downloads: ornilo.exe, lang\germ_eng.lang and a read-me.
+install(TARGETS ornilo RUNTIME DESTINATION .)
+install(FILES ${CMAKE_SOURCE_DIR}/lang/germ_eng.lang DESTINATION lang)
+install(FILES ${CMAKE_SOURCE_DIR}/tools/release-readme.txt DESTINATION . RENAME LIESMICH-README.txt)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_FILE_NAME "ornilo-${PROJECT_VERSION}-win32")
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+include(CPack)

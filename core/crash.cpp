@@ -1,0 +1,77 @@
+// The last resort: a fault anywhere is reported in two boxes and the
+// process ends with exit code 0.
+#include "core/crash.h"
+
+#include <exception>
+
+#include "core/app_state.h"
+#include "platform/platform.h"
+
+struct FaultText {
+    DWORD code;
+    const char* text;
+};
+
+static const FaultText kFaultTexts[] = {
+    {0xC0000094, "Attempted division by zero"},
+    {0xC0000005, "An attemped read or write to/from an address to which that process isn't allowed"},
+    {0xC0000096, "The instruction is not allowed in the current ring (inport, outport & control register manipulation usually)"},
+    {0xC000001D, "Try to execute an invalid instruction -such as MMX opcodes on a non MMX system"},
+    {0xC0000025, "The exception filter returned EXCEPTION_CONTINUE_EXCEPTION when the exception raised isn't restartable"},
+    {0xC00000FD, "Stack overflow.Can occur during errant recursion, or when a function creates a particularly large array on the stack."},
+    {0xC0000026, "INVALID_DISPOSITION Whatever number the exception filter returned, it wasn't a value the OS knows about."},
+    {0xC0000008, "INVALID_HANDLE The API call was passed a handle to a kernel object which was invalid -usually because that handle has already been closed."},
+    {0xC0000142, "EXCEPTION_DLL_Initialisation_Failure raised when DllMain() returns false (?)"},
+    {0xC000008D, "FLOAT_DENORMAL_OPERAND One of the operands in a floating-point operation is too small to be represented in a floating-point value."},
+    {0xC000008E, "FLOAT_DIVIDE_BY_ZERO The thread tried to divide a floating-point value by zero."},
+    {0xC000008F, "FLOAT_INEXACT_RESULT The accuracy of the last floating point operation is worse than usual as it is impossible to represent in the float accurately,"},
+    {0xC0000090, "FLOAT_INVALID_OPERATION Any other floating-point exception."},
+    {0xC0000091, "FLOAT_OVERFLOW The result was too big to represent"},
+    {0xC0000092, "FLOAT_STACK_CHECK A floating point stack overflowed or underflow. This related to the baroque design of the floating point unit."},
+    {0xC0000093, "FLT_UNDERFLOW The result was too small to represent"},
+    {0xC000013A, "CONTROL_C_EXIT Lets the debugger know the user hit Ctrl-C. "},
+    {0x80000003, "BREAKPOINT A breakpoint was encountered."},
+    {0x80000004, "SINGLE_STEP The CPU has signalled that one instruction has been executed.Only of interest to Debuggers"},
+    {0, "No Error"},
+};
+
+const char* faultDescription(DWORD code)
+{
+    for (const FaultText& fault : kFaultTexts) {
+        if (fault.code == code) {
+            return fault.text;
+        }
+    }
+    return "UNKNOWN Error";
+}
+
+[[noreturn]] static void reportFault(DWORD code)
+{
+    messageBox("errorbeschreibung", faultDescription(code), NoBoxIcon);
+    // The program keeps no source line numbers.
+    messageBox("errorzeile", "-1", NoBoxIcon);
+    // Hidden desktop icons come back, as at every other way out.
+    if (appState.desktopIconsWindow) {
+        ShowWindowAsync(appState.desktopIconsWindow, SW_SHOW);
+    }
+    releasePlatform();
+    TerminateProcess(GetCurrentProcess(), 0);
+    ExitProcess(0);
+}
+
+LONG WINAPI crashHandler(EXCEPTION_POINTERS* fault)
+{
+    reportFault(fault && fault->ExceptionRecord ? fault->ExceptionRecord->ExceptionCode : 0);
+}
+
+// A C++ exception that nobody catches is a fault too.
+[[noreturn]] static void uncaughtException()
+{
+    reportFault(0xE06D7363);
+}
+
+void installCrashHandler()
+{
+    SetUnhandledExceptionFilter(crashHandler);
+    std::set_terminate(uncaughtException);
+}

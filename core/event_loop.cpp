@@ -1,0 +1,147 @@
+// The one loop of the GUI thread, the menu dispatch and the rebuild of the bar.
+#include "core/event_loop.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "actions/desktop_icons.h"
+#include "actions/popup_menu.h"
+#include "bar/bar_window.h"
+#include "bar/slide.h"
+#include "bar/slot_faces.h"
+#include "core/app_state.h"
+#include "core/objects.h"
+#include "platform/platform.h"
+
+void reloadBar()
+{
+    reloadSettings(settings);
+    loadLabels(labelTable, settings.language, programDirectory() + "lang\\germ_eng.lang");
+    applySticky(settings.sticky);
+    if (buildSlots(settings.texture)) {
+        drawSlotFaces(entryTable, settings.texture);
+    }
+    applyPositionChange();
+    buildPopupMenu();
+    applyDesktopIcons();
+    setLanguageMarks();
+}
+
+// Only the first file of a drop counts; it waits for a slot under the pointer.
+static void rememberDrop(WPARAM param)
+{
+    HDROP drop = reinterpret_cast<HDROP>(param);
+    char path[MAX_PATH] = "";
+    if (DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0) > 0 && DragQueryFileA(drop, 0, path, MAX_PATH) > 0) {
+        appState.pendingDropPath = path;
+    }
+    DragFinish(drop);
+}
+
+static bool pointerInside(const POINT& pointer, const RECT& rect)
+{
+    return pointer.x >= rect.left && pointer.x < rect.right && pointer.y >= rect.top && pointer.y < rect.bottom;
+}
+
+// Runs on every turn: the slot under the pointer is where commands act.
+static void scanSlots()
+{
+    for (int k = 0; k < appState.slotCount; ++k) {
+        RECT rect;
+        POINT pointer;
+        if (!gadgetScreenRect(kFirstSlotGadget + k, rect) || !GetCursorPos(&pointer) || !pointerInside(pointer, rect)) {
+            continue;
+        }
+        appState.hoveredSlot = k;
+    }
+}
+
+static void saveAndReload(const char* key, int value)
+{
+    saveSetting(key, value);
+    reloadBar();
+}
+
+static void chooseTexture(int item, int texture)
+{
+    for (int other = kItemFirstTexture; other <= kItemPlainTexture; ++other) {
+        setMenuItemState(kPopupMenu, other, other == item);
+    }
+    saveAndReload("textur", texture);
+}
+
+static void chooseMarkedPair(int checkedItem, int uncheckedItem, const char* key, int value)
+{
+    setMenuItemState(kPopupMenu, checkedItem, true);
+    setMenuItemState(kPopupMenu, uncheckedItem, false);
+    saveAndReload(key, value);
+}
+
+// Always-on-top and desktop icons flip with their own mark.
+static void toggleMarked(int item, const char* key)
+{
+    int value = menuItemState(kPopupMenu, item) ? 0 : 1;
+    setMenuItemState(kPopupMenu, item, value == 1);
+    saveAndReload(key, value);
+}
+
+static void chooseLanguage(int checkedItem, int uncheckedItem, const char* language)
+{
+    setMenuItemState(kPopupMenu, checkedItem, true);
+    setMenuItemState(kPopupMenu, uncheckedItem, false);
+    saveSetting("Sprache", language);
+    reloadBar();
+}
+
+static void choosePosition(int checkedItem, int uncheckedItem, int position)
+{
+    setMenuItemState(kPopupMenu, checkedItem, true);
+    setMenuItemState(kPopupMenu, uncheckedItem, false);
+    saveSetting("position", position);
+    appState.positionChanged = true;
+    reloadBar();
+}
+
+static void dispatchMenu(int item)
+{
+    if (item >= kItemFirstTexture && item <= kItemLastTexture) {
+        chooseTexture(item, item - 1);
+        return;
+    }
+    switch (item) {
+    case kItemExit: exitProgram();
+    case kItemPlainTexture: chooseTexture(item, 0); break;
+    case kItemSoundOn: chooseMarkedPair(kItemSoundOn, kItemSoundOff, "sound", 1); break;
+    case kItemSoundOff: chooseMarkedPair(kItemSoundOff, kItemSoundOn, "sound", 0); break;
+    case kItemSticky: toggleMarked(kItemSticky, "sticky"); break;
+    case kItemDockTop: choosePosition(kItemDockTop, kItemDockBottom, 0); break;
+    case kItemDockBottom: choosePosition(kItemDockBottom, kItemDockTop, 1); break;
+    case kItemGerman: chooseLanguage(kItemGerman, kItemEnglish, "Deutsch"); break;
+    case kItemEnglish: chooseLanguage(kItemEnglish, kItemGerman, "Englisch"); break;
+    case kItemHideDesktopIcons: toggleMarked(kItemHideDesktopIcons, "Desktop"); break;
+    default: break;  // information lines and unused numbers
+    }
+}
+
+void runEventLoop()
+{
+    for (;;) {
+        Event event = waitEvent();
+        if (event.kind == kEventFilesDropped) {
+            rememberDrop(event.param);
+        }
+        if (event.kind == kEventRightButtonDown) {
+            showPopupMenu();
+        }
+        scanSlots();
+        if (event.kind == kEventMenu) {
+            dispatchMenu(event.number);
+        }
+        if (event.kind == kEventGadget && event.number == kArrowGadget) {
+            onArrowClicked();
+        }
+        if (event.kind == kEventCloseWindow && event.window == kBarWindow) {
+            exitProgram();
+        }
+    }
+}

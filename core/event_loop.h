@@ -1,0 +1,4 @@
+#pragma once
+
+[[noreturn]] void runEventLoop();
+void reloadBar();

@@ -1,0 +1,194 @@
+// Numbered child controls: image buttons, the trackbar, and their tool tips.
+#include <windows.h>
+#include <commctrl.h>
+
+#include "platform/internal.h"
+#include "platform/platform.h"
+
+struct GadgetRecord {
+    HWND handle;
+    int window;  // number of the window it lives in
+};
+
+static GadgetRecord gadgetTable[kMaxGadgets];
+static int currentGadgetWindow = -1;
+
+static bool validGadgetNumber(int number)
+{
+    return number >= 0 && number < kMaxGadgets;
+}
+
+HWND gadgetHandle(int number)
+{
+    return validGadgetNumber(number) ? gadgetTable[number].handle : nullptr;
+}
+
+static void removeToolTip(int number)
+{
+    HWND handle = gadgetHandle(number);
+    HWND tips = windowTable[gadgetTable[number].window].toolTips;
+    if (!handle || !tips) {
+        return;
+    }
+    TOOLINFOA info = {};
+    info.cbSize = sizeof(info);
+    info.hwnd = GetParent(handle);
+    info.uId = reinterpret_cast<UINT_PTR>(handle);
+    SendMessageA(tips, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&info));
+}
+
+static void freeGadget(int number)
+{
+    if (!gadgetHandle(number)) {
+        return;
+    }
+    removeToolTip(number);
+    DestroyWindow(gadgetTable[number].handle);
+    gadgetTable[number] = GadgetRecord{};
+}
+
+void destroyGadgetsOf(HWND parent)
+{
+    for (int n = 0; n < kMaxGadgets; ++n) {
+        if (gadgetTable[n].handle && GetParent(gadgetTable[n].handle) == parent) {
+            freeGadget(n);
+        }
+    }
+}
+
+void releaseGadgets()
+{
+    for (int n = 0; n < kMaxGadgets; ++n) {
+        freeGadget(n);
+    }
+}
+
+bool useGadgetList(int window)
+{
+    if (!windowHandle(window)) {
+        return false;
+    }
+    currentGadgetWindow = window;
+    return true;
+}
+
+static HWND createGadget(int number, const char* className, DWORD style, int x, int y, int width, int height)
+{
+    HWND parent = windowHandle(currentGadgetWindow);
+    if (!validGadgetNumber(number) || !parent) {
+        return nullptr;
+    }
+    freeGadget(number);
+    HWND handle = CreateWindowExA(0, className, "", WS_CHILD | WS_VISIBLE | style, x, y, width, height, parent,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(number)), programInstance, nullptr);
+    if (handle) {
+        gadgetTable[number] = GadgetRecord{handle, currentGadgetWindow};
+    }
+    return handle;
+}
+
+bool createImageButton(int number, int x, int y, int width, int height, int image)
+{
+    if (!createGadget(number, "BUTTON", BS_PUSHBUTTON | BS_BITMAP, x, y, width, height)) {
+        return false;
+    }
+    setGadgetImage(number, image);
+    return true;
+}
+
+bool createTrackBar(int number, int x, int y, int width, int height, int minimum, int maximum)
+{
+    HWND handle = createGadget(number, TRACKBAR_CLASSA, TBS_HORZ, x, y, width, height);
+    if (!handle) {
+        return false;
+    }
+    SendMessageA(handle, TBM_SETRANGEMIN, FALSE, minimum);
+    SendMessageA(handle, TBM_SETRANGEMAX, TRUE, maximum);
+    return true;
+}
+
+// A button shows either a bitmap or an icon; its style must say which.
+static void showOnButton(HWND button, bool isIcon, HANDLE picture)
+{
+    LONG_PTR style = GetWindowLongPtrA(button, GWL_STYLE) & ~static_cast<LONG_PTR>(BS_BITMAP | BS_ICON);
+    SetWindowLongPtrA(button, GWL_STYLE, style | (isIcon ? BS_ICON : BS_BITMAP));
+    SendMessageA(button, BM_SETIMAGE, isIcon ? IMAGE_ICON : IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
+    InvalidateRect(button, nullptr, TRUE);
+    UpdateWindow(button);
+}
+
+// Declared by the image table.
+bool imageHandles(int number, HBITMAP& bitmap, HICON& icon);
+
+void setGadgetImage(int number, int image)
+{
+    HWND button = gadgetHandle(number);
+    HBITMAP bitmap = nullptr;
+    HICON icon = nullptr;
+    if (!button || !imageHandles(image, bitmap, icon)) {
+        return;
+    }
+    showOnButton(button, icon != nullptr, icon ? static_cast<HANDLE>(icon) : static_cast<HANDLE>(bitmap));
+}
+
+void setGadgetIcon(int number, HICON icon)
+{
+    HWND button = gadgetHandle(number);
+    if (button) {
+        showOnButton(button, true, icon);
+    }
+}
+
+static HWND toolTipsOf(int window)
+{
+    WindowRecord& record = windowTable[window];
+    if (!record.toolTips) {
+        // Always-tip: shown even while the bar is not the active window;
+        // no-prefix: an ampersand in a path is shown as it is.
+        record.toolTips = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                                          WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                                          CW_USEDEFAULT, CW_USEDEFAULT, record.handle, nullptr, programInstance,
+                                          nullptr);
+    }
+    return record.toolTips;
+}
+
+void setGadgetToolTip(int number, const std::string& text)
+{
+    HWND handle = gadgetHandle(number);
+    if (!handle) {
+        return;
+    }
+    removeToolTip(number);
+    HWND tips = toolTipsOf(gadgetTable[number].window);
+    if (!tips) {
+        return;
+    }
+    TOOLINFOA info = {};
+    info.cbSize = sizeof(info);
+    info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    info.hwnd = GetParent(handle);
+    info.uId = reinterpret_cast<UINT_PTR>(handle);
+    info.lpszText = const_cast<char*>(text.c_str());
+    SendMessageA(tips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&info));
+}
+
+int gadgetState(int number)
+{
+    HWND handle = gadgetHandle(number);
+    return handle ? static_cast<int>(SendMessageA(handle, TBM_GETPOS, 0, 0)) : 0;
+}
+
+void setGadgetState(int number, int value)
+{
+    HWND handle = gadgetHandle(number);
+    if (handle) {
+        SendMessageA(handle, TBM_SETPOS, TRUE, value);
+    }
+}
+
+bool gadgetScreenRect(int number, RECT& rect)
+{
+    HWND handle = gadgetHandle(number);
+    return handle && GetWindowRect(handle, &rect);
+}

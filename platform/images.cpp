@@ -1,0 +1,223 @@
+// Numbered images: bitmaps and icons from files held in memory, images
+// created in display format, and drawing into them.
+#include <cstring>
+
+#include "platform/internal.h"
+#include "platform/platform.h"
+
+struct ImageRecord {
+    HBITMAP bitmap;
+    HICON icon;
+};
+
+static ImageRecord imageTable[kMaxImages];
+static HDC drawingDc = nullptr;
+static HGDIOBJ drawingOldBitmap = nullptr;
+
+static bool validImageNumber(int number)
+{
+    return number >= 0 && number < kMaxImages;
+}
+
+bool isImage(int number)
+{
+    return validImageNumber(number) && (imageTable[number].bitmap || imageTable[number].icon);
+}
+
+bool imageHandles(int number, HBITMAP& bitmap, HICON& icon)
+{
+    if (!isImage(number)) {
+        return false;
+    }
+    bitmap = imageTable[number].bitmap;
+    icon = imageTable[number].icon;
+    return true;
+}
+
+void freeImage(int number)
+{
+    if (!isImage(number)) {
+        return;
+    }
+    if (imageTable[number].bitmap) {
+        DeleteObject(imageTable[number].bitmap);
+    }
+    if (imageTable[number].icon) {
+        DestroyIcon(imageTable[number].icon);
+    }
+    imageTable[number] = ImageRecord{};
+}
+
+void releaseImages()
+{
+    stopDrawing();
+    for (int n = 0; n < kMaxImages; ++n) {
+        freeImage(n);
+    }
+}
+
+// A BMP file: file header, info header (+ palette), pixel rows.
+static HBITMAP bitmapFromFile(const unsigned char* data, size_t size)
+{
+    if (size < sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) || data[0] != 'B' || data[1] != 'M') {
+        return nullptr;
+    }
+    BITMAPFILEHEADER file;
+    std::memcpy(&file, data, sizeof(file));
+    if (file.bfOffBits >= size) {
+        return nullptr;
+    }
+    const BITMAPINFO* info = reinterpret_cast<const BITMAPINFO*>(data + sizeof(BITMAPFILEHEADER));
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, data + file.bfOffBits, info, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    return bitmap;
+}
+
+#pragma pack(push, 1)
+struct IconDirectory {
+    WORD reserved;
+    WORD type;
+    WORD count;
+};
+struct IconDirectoryEntry {
+    BYTE width;
+    BYTE height;
+    BYTE colorCount;
+    BYTE reserved;
+    WORD planes;
+    WORD bitCount;
+    DWORD bytesInResource;
+    DWORD imageOffset;
+};
+#pragma pack(pop)
+
+// An ICO file: directory, then the first image with its mask.
+static HICON iconFromFile(const unsigned char* data, size_t size)
+{
+    if (size < sizeof(IconDirectory) + sizeof(IconDirectoryEntry)) {
+        return nullptr;
+    }
+    IconDirectory directory;
+    std::memcpy(&directory, data, sizeof(directory));
+    if (directory.reserved != 0 || directory.type != 1 || directory.count == 0) {
+        return nullptr;
+    }
+    IconDirectoryEntry entry;
+    std::memcpy(&entry, data + sizeof(directory), sizeof(entry));
+    if (entry.imageOffset >= size || entry.bytesInResource > size - entry.imageOffset) {
+        return nullptr;
+    }
+    int width = entry.width ? entry.width : 256;
+    int height = entry.height ? entry.height : 256;
+    return CreateIconFromResourceEx(const_cast<PBYTE>(data + entry.imageOffset), entry.bytesInResource, TRUE,
+                                    0x00030000, width, height, LR_DEFAULTCOLOR);
+}
+
+bool catchImage(int number, const void* data, size_t size)
+{
+    if (!validImageNumber(number) || !data) {
+        return false;
+    }
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    ImageRecord record = {};
+    if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
+        record.bitmap = bitmapFromFile(bytes, size);
+    } else {
+        record.icon = iconFromFile(bytes, size);
+    }
+    if (!record.bitmap && !record.icon) {
+        return false;
+    }
+    freeImage(number);
+    imageTable[number] = record;
+    return true;
+}
+
+bool catchResourceImage(int number, int resourceId)
+{
+    const void* data = nullptr;
+    size_t size = 0;
+    return resourceData(resourceId, data, size) && catchImage(number, data, size);
+}
+
+bool createImage(int number, int width, int height)
+{
+    if (!validImageNumber(number)) {
+        return false;
+    }
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    ReleaseDC(nullptr, screen);
+    if (!bitmap) {
+        return false;
+    }
+    freeImage(number);
+    imageTable[number].bitmap = bitmap;
+    // A new image starts black.
+    if (startDrawing(number)) {
+        drawBox(0, 0, width, height, 0);
+        stopDrawing();
+    }
+    return true;
+}
+
+HDC startDrawing(int number)
+{
+    stopDrawing();
+    if (!validImageNumber(number) || !imageTable[number].bitmap) {
+        return nullptr;
+    }
+    drawingDc = CreateCompatibleDC(nullptr);
+    if (drawingDc) {
+        drawingOldBitmap = SelectObject(drawingDc, imageTable[number].bitmap);
+    }
+    return drawingDc;
+}
+
+void stopDrawing()
+{
+    if (!drawingDc) {
+        return;
+    }
+    SelectObject(drawingDc, drawingOldBitmap);
+    DeleteDC(drawingDc);
+    drawingDc = nullptr;
+    drawingOldBitmap = nullptr;
+}
+
+void drawBox(int x, int y, int width, int height, unsigned color)
+{
+    if (!drawingDc) {
+        return;
+    }
+    HBRUSH brush = CreateSolidBrush(color);
+    RECT area = {x, y, x + width, y + height};
+    FillRect(drawingDc, &area, brush);
+    DeleteObject(brush);
+}
+
+void drawImage(int image, int x, int y)
+{
+    if (!drawingDc || !isImage(image)) {
+        return;
+    }
+    if (imageTable[image].icon) {
+        drawIcon(imageTable[image].icon, x, y);
+        return;
+    }
+    BITMAP info;
+    GetObjectA(imageTable[image].bitmap, sizeof(info), &info);
+    HDC source = CreateCompatibleDC(drawingDc);
+    HGDIOBJ old = SelectObject(source, imageTable[image].bitmap);
+    BitBlt(drawingDc, x, y, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
+    SelectObject(source, old);
+    DeleteDC(source);
+}
+
+void drawIcon(HICON icon, int x, int y)
+{
+    if (drawingDc && icon) {
+        DrawIconEx(drawingDc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL);
+    }
+}

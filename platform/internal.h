@@ -1,0 +1,24 @@
+// Object tables shared by the platform's own files; not for the program.
+#pragma once
+#include <windows.h>
+
+const int kMaxWindows = 16;
+const int kMaxGadgets = 1024;
+const int kMaxImages = 256;
+
+struct WindowRecord {
+    HWND handle;
+    HBRUSH background;
+    HWND toolTips;
+};
+
+extern WindowRecord windowTable[kMaxWindows];
+extern HINSTANCE programInstance;
+
+void queueEvent(int kind, int number, int window, WPARAM param);
+void registerWindowClasses();
+void destroyGadgetsOf(HWND parent);
+void releaseGadgets();
+void releaseImages();
+void releaseMenus();
+void releaseWindows();

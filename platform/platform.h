@@ -1,0 +1,74 @@
+// The GUI runtime under the program: numbered windows, gadgets, images and
+// a popup menu, one event wait, threads, message boxes and a few system
+// queries. Re-creating an object under a used number replaces it; an
+// operation on a number without an object does nothing.
+#pragma once
+#include <windows.h>
+
+#include <cstddef>
+#include <string>
+
+void initPlatform();
+void releasePlatform();
+
+// --- windows -------------------------------------------------------------
+bool openBorderlessWindow(int number, int x, int y, int width, int height);
+bool openDialogWindow(int number, int x, int y, int clientWidth, int clientHeight, const char* title);
+void closeWindow(int number);
+HWND windowHandle(int number);
+int windowNumber(HWND window);  // the numbered window of window or its parent, -1 if none
+void moveWindowTo(int number, int x, int y);  // same size, no activation, same z-order
+void setWindowColor(int number, unsigned color);
+void setWindowClipsChildren(int number);  // erase only outside visible children
+
+// --- gadgets -------------------------------------------------------------
+bool useGadgetList(int window);
+bool createImageButton(int number, int x, int y, int width, int height, int image);
+bool createTrackBar(int number, int x, int y, int width, int height, int minimum, int maximum);
+void setGadgetImage(int number, int image);
+void setGadgetIcon(int number, HICON icon);  // the caller keeps ownership of icon
+void setGadgetToolTip(int number, const std::string& text);
+int gadgetState(int number);
+void setGadgetState(int number, int value);
+HWND gadgetHandle(int number);
+bool gadgetScreenRect(int number, RECT& rect);
+
+// --- images --------------------------------------------------------------
+// A BMP file or an ICO file (its first image) held in memory.
+bool catchImage(int number, const void* data, size_t size);
+bool catchResourceImage(int number, int resourceId);
+bool createImage(int number, int width, int height);  // display format, black
+void freeImage(int number);
+bool isImage(int number);
+HDC startDrawing(int number);
+void stopDrawing();
+void drawBox(int x, int y, int width, int height, unsigned color);
+void drawImage(int image, int x, int y);
+void drawIcon(HICON icon, int x, int y);  // natural size, with its mask
+
+// --- the popup menu ------------------------------------------------------
+bool createPopupMenu(int number);
+void openSubMenu(const std::string& title);
+void closeSubMenu();
+void addMenuItem(int item, const std::string& text);
+void addMenuSeparator();
+void setMenuItemState(int menu, int item, bool checked);
+bool menuItemState(int menu, int item);
+void displayPopupMenu(int menu, int window, int x, int y);
+
+// --- events --------------------------------------------------------------
+struct Event {
+    int kind;     // event code, or the system message number
+    int number;   // gadget number or menu item
+    int window;   // numbered window, -1 if none
+    WPARAM param; // the message's first parameter
+};
+Event waitEvent();
+
+// --- threads, boxes, system ----------------------------------------------
+void startThread(void (*procedure)());
+enum BoxIcon { NoBoxIcon, WarningBoxIcon };
+void messageBox(const char* title, const char* text, BoxIcon icon);
+bool resourceData(int resourceId, const void*& data, size_t& size);
+std::string executablePath();
+std::string profileFolder();  // ends in a backslash, empty when unknown

@@ -1,0 +1,120 @@
+// Start and release of the platform, threads, message boxes, resources and
+// the few system paths the program needs.
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include "platform/internal.h"
+#include "platform/platform.h"
+
+HINSTANCE programInstance = nullptr;
+static DWORD guiThread = 0;
+
+void initPlatform()
+{
+    programInstance = GetModuleHandleA(nullptr);
+    guiThread = GetCurrentThreadId();
+    INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_BAR_CLASSES | ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    registerWindowClasses();
+}
+
+// Windows can only be destroyed by their own thread; from a crashed worker
+// the end of the process takes them down.
+void releasePlatform()
+{
+    if (GetCurrentThreadId() == guiThread) {
+        releaseMenus();
+        releaseGadgets();
+        releaseWindows();
+    }
+    releaseImages();
+}
+
+static DWORD WINAPI threadTrampoline(LPVOID parameter)
+{
+    reinterpret_cast<void (*)()>(parameter)();
+    return 0;
+}
+
+// Threads are never waited for: the handle is closed at once.
+void startThread(void (*procedure)())
+{
+    HANDLE thread = CreateThread(nullptr, 0, threadTrampoline, reinterpret_cast<LPVOID>(procedure), 0, nullptr);
+    if (thread) {
+        CloseHandle(thread);
+    }
+}
+
+struct ProgramWindows {
+    HWND list[64];
+    int count;
+};
+
+static BOOL CALLBACK collectVisibleWindow(HWND window, LPARAM parameter)
+{
+    ProgramWindows* windows = reinterpret_cast<ProgramWindows*>(parameter);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId() && IsWindowVisible(window) && IsWindowEnabled(window) &&
+        windows->count < 64) {
+        windows->list[windows->count++] = window;
+    }
+    return TRUE;
+}
+
+// A modal box with OK: owned by our foreground window if we have it, and our
+// other windows disabled until it is dismissed.
+void messageBox(const char* title, const char* text, BoxIcon icon)
+{
+    HWND owner = GetForegroundWindow();
+    DWORD process = 0;
+    GetWindowThreadProcessId(owner, &process);
+    if (process != GetCurrentProcessId()) {
+        owner = nullptr;
+    }
+    ProgramWindows windows = {};
+    EnumWindows(collectVisibleWindow, reinterpret_cast<LPARAM>(&windows));
+    for (int n = 0; n < windows.count; ++n) {
+        if (windows.list[n] != owner) {
+            EnableWindow(windows.list[n], FALSE);
+        }
+    }
+    UINT flags = MB_OK | MB_SETFOREGROUND | (icon == WarningBoxIcon ? MB_ICONWARNING : 0);
+    MessageBoxA(owner, text, title, flags);
+    for (int n = 0; n < windows.count; ++n) {
+        EnableWindow(windows.list[n], TRUE);
+    }
+}
+
+bool resourceData(int resourceId, const void*& data, size_t& size)
+{
+    HRSRC found = FindResourceA(programInstance, MAKEINTRESOURCEA(resourceId), MAKEINTRESOURCEA(10));  // RT_RCDATA
+    HGLOBAL loaded = found ? LoadResource(programInstance, found) : nullptr;
+    data = loaded ? LockResource(loaded) : nullptr;
+    size = data ? SizeofResource(programInstance, found) : 0;
+    return data != nullptr;
+}
+
+std::string executablePath()
+{
+    char path[MAX_PATH + 1] = "";
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return std::string(path, length < MAX_PATH ? length : MAX_PATH);
+}
+
+std::string profileFolder()
+{
+    LPITEMIDLIST list = nullptr;
+    if (SHGetSpecialFolderLocation(nullptr, CSIDL_PROFILE, &list) != S_OK || !list) {
+        return std::string();
+    }
+    char path[MAX_PATH] = "";
+    BOOL found = SHGetPathFromIDListA(list, path);
+    CoTaskMemFree(list);
+    std::string folder = found ? path : "";
+    if (!folder.empty() && folder.back() != '\\') {
+        folder += '\\';
+    }
+    return folder;
+}

@@ -1,0 +1,246 @@
+// Numbered top-level windows, their two window procedures, and the event
+// wait that turns every message of the GUI thread into one event.
+#include "platform/internal.h"
+#include "platform/platform.h"
+
+WindowRecord windowTable[kMaxWindows];
+
+static const char* const kBarClass = "OrniloBar";
+static const char* const kDialogClass = "OrniloDialog";
+
+// Events raised inside a dispatch (clicks, menu choices, close requests)
+// wait here until the event wait hands them out, one per call.
+static Event pendingEvents[32];
+static int pendingHead = 0;
+static int pendingCount = 0;
+
+void queueEvent(int kind, int number, int window, WPARAM param)
+{
+    if (pendingCount == 32) {
+        return;
+    }
+    pendingEvents[(pendingHead + pendingCount) % 32] = Event{kind, number, window, param};
+    ++pendingCount;
+}
+
+static bool takeEvent(Event& event)
+{
+    if (pendingCount == 0) {
+        return false;
+    }
+    event = pendingEvents[pendingHead];
+    pendingHead = (pendingHead + 1) % 32;
+    --pendingCount;
+    return true;
+}
+
+static bool validWindowNumber(int number)
+{
+    return number >= 0 && number < kMaxWindows;
+}
+
+HWND windowHandle(int number)
+{
+    return validWindowNumber(number) ? windowTable[number].handle : nullptr;
+}
+
+int windowNumber(HWND window)
+{
+    for (HWND w = window; w; w = GetParent(w)) {
+        for (int n = 0; n < kMaxWindows; ++n) {
+            if (windowTable[n].handle && windowTable[n].handle == w) {
+                return n;
+            }
+        }
+    }
+    return -1;
+}
+
+static bool eraseBackground(HWND window, HDC dc)
+{
+    int number = windowNumber(window);
+    if (number < 0 || !windowTable[number].background) {
+        return false;
+    }
+    RECT client;
+    GetClientRect(window, &client);
+    FillRect(dc, &client, windowTable[number].background);
+    return true;
+}
+
+// Clicks and menu choices arrive as WM_COMMAND: a menu sends no control
+// handle, a button does.
+static void commandToEvent(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    int number = windowNumber(window);
+    if (lParam == 0) {
+        if (HIWORD(wParam) == 0) {
+            queueEvent(13101, LOWORD(wParam), number, wParam);
+        }
+        return;
+    }
+    if (HIWORD(wParam) == BN_CLICKED) {
+        queueEvent(13100, LOWORD(wParam), number, wParam);
+    }
+}
+
+static LRESULT CALLBACK barWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_COMMAND:
+        commandToEvent(window, wParam, lParam);
+        return 0;
+    case WM_CLOSE:
+        queueEvent(WM_CLOSE, 0, windowNumber(window), wParam);
+        return 0;
+    case WM_ERASEBKGND:
+        if (eraseBackground(window, reinterpret_cast<HDC>(wParam))) {
+            return 1;
+        }
+        break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The dialog also reports its trackbar: every notification is a gadget event.
+static LRESULT CALLBACK dialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_COMMAND:
+        commandToEvent(window, wParam, lParam);
+        return 0;
+    case WM_HSCROLL:
+        if (lParam) {
+            queueEvent(13100, GetDlgCtrlID(reinterpret_cast<HWND>(lParam)), windowNumber(window), wParam);
+        }
+        return 0;
+    case WM_CLOSE:
+        queueEvent(WM_CLOSE, 0, windowNumber(window), wParam);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void registerWindowClasses()
+{
+    WNDCLASSA barClass = {};
+    barClass.lpfnWndProc = barWindowProc;
+    barClass.hInstance = programInstance;
+    barClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    barClass.hIcon = LoadIcon(programInstance, MAKEINTRESOURCE(1));
+    barClass.lpszClassName = kBarClass;
+    RegisterClassA(&barClass);
+
+    WNDCLASSA dialogClass = barClass;
+    dialogClass.lpfnWndProc = dialogWindowProc;
+    dialogClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    dialogClass.lpszClassName = kDialogClass;
+    RegisterClassA(&dialogClass);
+}
+
+static bool storeWindow(int number, HWND handle)
+{
+    if (!handle) {
+        return false;
+    }
+    windowTable[number].handle = handle;
+    return true;
+}
+
+bool openBorderlessWindow(int number, int x, int y, int width, int height)
+{
+    if (!validWindowNumber(number)) {
+        return false;
+    }
+    closeWindow(number);
+    HWND handle = CreateWindowExA(0, kBarClass, "", WS_POPUP | WS_VISIBLE, x, y, width, height,
+                                  nullptr, nullptr, programInstance, nullptr);
+    return storeWindow(number, handle);
+}
+
+bool openDialogWindow(int number, int x, int y, int clientWidth, int clientHeight, const char* title)
+{
+    if (!validWindowNumber(number)) {
+        return false;
+    }
+    closeWindow(number);
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
+    RECT outer = {0, 0, clientWidth, clientHeight};
+    AdjustWindowRect(&outer, style, FALSE);
+    HWND handle = CreateWindowExA(0, kDialogClass, title, style, x, y, outer.right - outer.left,
+                                  outer.bottom - outer.top, nullptr, nullptr, programInstance, nullptr);
+    return storeWindow(number, handle);
+}
+
+void closeWindow(int number)
+{
+    HWND handle = windowHandle(number);
+    if (!handle) {
+        return;
+    }
+    destroyGadgetsOf(handle);
+    if (windowTable[number].toolTips) {
+        DestroyWindow(windowTable[number].toolTips);
+    }
+    DestroyWindow(handle);
+    if (windowTable[number].background) {
+        DeleteObject(windowTable[number].background);
+    }
+    windowTable[number] = WindowRecord{};
+}
+
+void moveWindowTo(int number, int x, int y)
+{
+    HWND handle = windowHandle(number);
+    if (handle) {
+        SetWindowPos(handle, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void setWindowColor(int number, unsigned color)
+{
+    HWND handle = windowHandle(number);
+    if (!handle) {
+        return;
+    }
+    if (windowTable[number].background) {
+        DeleteObject(windowTable[number].background);
+    }
+    windowTable[number].background = CreateSolidBrush(color);
+    InvalidateRect(handle, nullptr, TRUE);
+}
+
+void setWindowClipsChildren(int number)
+{
+    HWND handle = windowHandle(number);
+    if (handle) {
+        SetWindowLongPtrA(handle, GWL_STYLE, GetWindowLongPtrA(handle, GWL_STYLE) | WS_CLIPCHILDREN);
+    }
+}
+
+void releaseWindows()
+{
+    for (int n = 0; n < kMaxWindows; ++n) {
+        closeWindow(n);
+    }
+}
+
+// One message of the GUI thread is one event: the event it raised while
+// being dispatched, or else the message itself under its own number.
+Event waitEvent()
+{
+    Event event;
+    if (takeEvent(event)) {
+        return event;
+    }
+    MSG message;
+    if (GetMessageA(&message, nullptr, 0, 0) <= 0) {
+        return Event{WM_QUIT, 0, -1, 0};
+    }
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+    if (takeEvent(event)) {
+        return event;
+    }
+    return Event{static_cast<int>(message.message), 0, windowNumber(message.hwnd), message.wParam};
+}
