@@ -1,0 +1,412 @@
+// A kill at any instant must leave the settings and the entry list as they
+// were before the operation or as it left them: never a default, garbage or
+// a lost entry. Shown with real SIGKILLs at random instants, and by stopping
+// a forked child at every file step through the store's step hook.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "store/entry_list.h"
+#include "store/file_io.h"
+#include "store/line_cipher.h"
+#include "store/settings.h"
+#include "test_folder.h"
+
+namespace {
+
+typedef std::vector<std::string> Lines;
+
+// Shared with the forked child: the number of the operation it has begun
+// and of the last one it finished.
+struct Progress {
+    std::atomic<int> started;
+    std::atomic<int> finished;
+};
+
+std::string settingsFile()
+{
+    return profileDirectory() + "ornisettings.ini";
+}
+
+std::string entryFile()
+{
+    return profileDirectory() + "icons.orni";
+}
+
+void resetSettings();
+
+Progress* sharedProgress()
+{
+    void* memory = mmap(nullptr, sizeof(Progress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    return memory == MAP_FAILED ? nullptr : new (memory) Progress();
+}
+
+// ---- Settings: op k saves "textur" = k (k odd) or "Sprache" = "L<k>" (k even).
+
+void settingsOperation(int k)
+{
+    if (k % 2)
+        saveSetting("textur", k);
+    else
+        saveSetting("Sprache", "L" + std::to_string(k));
+}
+
+// The plain file after the first n operations on the first-run file.
+std::string settingsAfter(int n)
+{
+    int texture = n % 2 ? n : n - 1;
+    int language = n % 2 ? n - 1 : n;
+    return "transparenz = 0\r\ntextur = " + std::to_string(texture > 0 ? texture : 0) +
+           "\r\nsticky = 0\r\nsound = 0\r\nposition = 0\r\nSprache = " +
+           (language > 0 ? "L" + std::to_string(language) : std::string("Deutsch")) + "\r\nDesktop = 0\r\n";
+}
+
+// ---- Entries: a fixed mix of every operation, with its model.
+
+std::string targetOf(int k)
+{
+    return "C:\\Programme\\Spiele\\Sch\xE4" "ch " + std::to_string(k) + ".exe";
+}
+
+void entryOperation(int k)
+{
+    EntryTable table;
+    if (k % 40 == 0)
+        clearEntries(table);
+    else if (k % 4 == 1 || k % 4 == 2)
+        appendEntry(k, targetOf(k));
+    else if (k % 4 == 3)
+        removeEntries(k - 2);
+    else if (!isSlotTaken(k - 2))  // present: it was added two steps before
+        readEntries(table);
+}
+
+Lines entriesAfter(int n)
+{
+    Lines lines;
+    for (int k = 1; k <= n; ++k) {
+        if (k % 40 == 0) {
+            lines.clear();
+        } else if (k % 4 == 1 || k % 4 == 2) {
+            lines.push_back(std::to_string(k));
+            lines.push_back(targetOf(k));
+        } else if (k % 4 == 3) {
+            for (std::size_t i = 0; i < lines.size(); i += 2)
+                if (lines[i] == std::to_string(k - 2)) {
+                    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i), lines.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+                    break;
+                }
+        }
+    }
+    return lines;
+}
+
+Lines tableLines(const EntryTable& table)
+{
+    Lines lines;
+    for (int i = 0; i < table.count; ++i) {
+        lines.push_back(table.slotText[i]);
+        lines.push_back(table.target[i]);
+    }
+    return lines;
+}
+
+void resetSettings()
+{
+    writeEnciphered(settingsFile(), splitLines(settingsAfter(0)));
+}
+
+class KillSafety : public TestFolder {
+protected:
+
+    // Forks a child that runs operation(1), operation(2), ... until it is
+    // killed after a random delay; returns (started, finished).
+    std::pair<int, int> runAndKill(void (*operation)(int), int delayMicroseconds)
+    {
+        progress->started = 0;
+        progress->finished = 0;
+        pid_t child = fork();
+        if (child == 0) {
+            for (int k = 1;; ++k) {
+                progress->started = k;
+                operation(k);
+                progress->finished = k;
+            }
+        }
+        if (child < 0) {
+            ADD_FAILURE() << "fork failed";
+            return std::make_pair(0, 0);
+        }
+        usleep(static_cast<useconds_t>(delayMicroseconds));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        return std::make_pair(progress->started.load(), progress->finished.load());
+    }
+
+    void SetUp() override
+    {
+        TestFolder::SetUp();
+        progress = sharedProgress();
+        ASSERT_NE(progress, nullptr);
+    }
+
+    void TearDown() override
+    {
+        munmap(progress, sizeof(Progress));
+        TestFolder::TearDown();
+    }
+
+    Progress* progress = nullptr;
+    std::mt19937 random{20240601};
+};
+
+// Bounded in count and in time; the figures are printed, not asserted.
+const int kKills = 250;
+const auto kTimeBudget = std::chrono::seconds(4);
+
+TEST_F(KillSafety, SaveSettingKilledAtRandomInstants)
+{
+    std::uniform_int_distribution<int> delay(0, 3000);
+    int midOperation = 0, afterSome = 0, rounds = 0;
+    const auto stop = std::chrono::steady_clock::now() + kTimeBudget;
+    for (; rounds < kKills && std::chrono::steady_clock::now() < stop; ++rounds) {
+        resetSettings();  // a temporary file left by the last kill stays
+        std::pair<int, int> seen = runAndKill(settingsOperation, delay(random));
+        std::string now = decipheredText(settingsFile());
+        ASSERT_TRUE(now == settingsAfter(seen.second) || now == settingsAfter(seen.first))
+            << "kill during operation " << seen.first << " after " << seen.second << " left:\n" << now;
+        Settings loaded;
+        loadSettings(loaded);
+        EXPECT_EQ(loaded.hideDesktopIcons, 0);
+        EXPECT_EQ(decipheredText(settingsFile()), now) << "a load after the kill rewrote the file";
+        midOperation += seen.first != seen.second;
+        afterSome += seen.second > 0;
+    }
+    std::printf("[ figures  ] %d kills, %d during a save, %d after at least one save\n", rounds, midOperation, afterSome);
+    EXPECT_GT(afterSome, 0) << "no kill came late enough to test anything";
+}
+
+TEST_F(KillSafety, EntryOperationsKilledAtRandomInstants)
+{
+    std::uniform_int_distribution<int> delay(0, 6000);
+    int midOperation = 0, afterSome = 0, rounds = 0;
+    const auto stop = std::chrono::steady_clock::now() + kTimeBudget;
+    for (; rounds < kKills && std::chrono::steady_clock::now() < stop; ++rounds) {
+        deleteFile(entryFile());
+        std::pair<int, int> seen = runAndKill(entryOperation, delay(random));
+        EntryTable table;
+        readEntries(table);
+        Lines now = tableLines(table);
+        ASSERT_TRUE(now == entriesAfter(seen.second) || now == entriesAfter(seen.first))
+            << "kill during operation " << seen.first << " after " << seen.second;
+        if (exists(entryFile())) {
+            EXPECT_EQ(splitLines(decipheredText(entryFile())), now) << "unreadable or odd lines on disk";
+        }
+        midOperation += seen.first != seen.second;
+        afterSome += seen.second > 0;
+    }
+    std::printf("[ figures  ] %d kills, %d during an operation, %d after at least one\n", rounds, midOperation, afterSome);
+    EXPECT_GT(afterSome, 0) << "no kill came late enough to test anything";
+}
+
+void readOnlyOperation(int k)
+{
+    EntryTable table;
+    readEntries(table);
+    isSlotTaken(k % 7);
+    removeEntries(999);
+    Settings settings;
+    reloadSettings(settings);
+}
+
+TEST_F(KillSafety, ReadsKilledAtRandomInstantsLeaveFilesByteForByte)
+{
+    resetSettings();
+    writeEnciphered(entryFile(), {"1", "a", "2", "b"});
+    const std::string settingsBefore = readBytes(settingsFile());
+    const std::string entriesBefore = readBytes(entryFile());
+    std::uniform_int_distribution<int> delay(0, 2000);
+    const auto stop = std::chrono::steady_clock::now() + kTimeBudget / 4;
+    for (int rounds = 0; rounds < 60 && std::chrono::steady_clock::now() < stop; ++rounds) {
+        runAndKill(readOnlyOperation, delay(random));
+        ASSERT_EQ(readBytes(settingsFile()), settingsBefore);
+        ASSERT_EQ(readBytes(entryFile()), entriesBefore);
+    }
+}
+
+// ---- Deterministic: stop at file step n, for every n.
+
+int stepsLeft = 0;
+
+void stopAtStep()
+{
+    if (--stepsLeft == 0)
+        _exit(42);
+}
+
+struct Scenario {
+    const char* name;
+    void (*prepare)();
+    void (*operation)();
+    std::string (*state)();
+    std::string before;
+    std::string after;
+};
+
+std::string stateOf(const std::string& file)
+{
+    return exists(file) ? decipheredText(file) : "<none>";
+}
+
+std::string settingsState()
+{
+    return stateOf(settingsFile());
+}
+
+std::string entryState()
+{
+    return stateOf(entryFile());
+}
+
+void prepareNoSettings()
+{
+    deleteFile(settingsFile());
+}
+
+void prepareEntries()
+{
+    writeEnciphered(entryFile(), {"3", "Papierkorb", "0", "Drucker"});
+}
+
+void prepareNoEntries()
+{
+    deleteFile(entryFile());
+}
+
+// Runs the scenario in a child stopped at step n, for n = 1, 2, ... until
+// the child gets through; every stop must leave "before" or "after", and
+// once "after" is reached it must stay.
+void runEveryStep(const Scenario& s)
+{
+    SCOPED_TRACE(s.name);
+    bool reachedAfter = false;
+    int n = 1;
+    for (;; ++n) {
+        ASSERT_LT(n, 100) << "the operation never finished";
+        s.prepare();
+        // A stale temporary file from an earlier stop stays in place.
+        ASSERT_EQ(s.state(), s.before);
+        pid_t child = fork();
+        if (child == 0) {
+            stepsLeft = n;
+            fileStepHook = stopAtStep;
+            s.operation();
+            _exit(0);
+        }
+        ASSERT_GT(child, 0);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        std::string now = s.state();
+        if (WEXITSTATUS(status) == 0) {
+            EXPECT_EQ(now, s.after) << "finished";
+            break;
+        }
+        ASSERT_EQ(WEXITSTATUS(status), 42);
+        if (reachedAfter)
+            EXPECT_EQ(now, s.after) << "stopped at step " << n;
+        else
+            EXPECT_TRUE(now == s.before || now == s.after) << "stopped at step " << n << ":\n" << now;
+        reachedAfter = now == s.after;
+    }
+    std::printf("[ figures  ] %s: %d file steps\n", s.name, n - 1);
+    if (s.before != s.after)
+        EXPECT_GT(n, 1) << "the operation passed no file step";
+    else
+        EXPECT_EQ(n, 1) << "a read-only operation changed a file";
+}
+
+TEST_F(KillSafety, StoppedAtEveryFileStep)
+{
+    const std::string firstRun = settingsAfter(0);
+    std::string textur5 = firstRun;
+    textur5.replace(textur5.find("textur = 0"), 10, "textur = 5");
+    const std::string pairs = "3\r\nPapierkorb\r\n0\r\nDrucker\r\n";
+
+    const Scenario scenarios[] = {
+        {"saveSetting", resetSettings, [] { saveSetting("textur", 5); }, settingsState, firstRun, textur5},
+        {"loadSettings first run", prepareNoSettings, [] { Settings s; loadSettings(s); }, settingsState, "<none>", firstRun},
+        {"loadSettings", resetSettings, [] { Settings s; loadSettings(s); }, settingsState, firstRun, firstRun},
+        {"appendEntry", prepareEntries, [] { appendEntry(7, "C:\\x.exe"); }, entryState, pairs, pairs + "7\r\nC:\\x.exe\r\n"},
+        {"appendEntry no file", prepareNoEntries, [] { appendEntry(7, "C:\\x.exe"); }, entryState, "<none>", "7\r\nC:\\x.exe\r\n"},
+        {"removeEntries", prepareEntries, [] { removeEntries(3); }, entryState, pairs, "0\r\nDrucker\r\n"},
+        {"clearEntries", prepareEntries, [] { EntryTable table; clearEntries(table); }, entryState, pairs, "<none>"},
+        {"isSlotTaken no file", prepareNoEntries, [] { isSlotTaken(3); }, entryState, "<none>", ""},
+        {"isSlotTaken", prepareEntries, [] { isSlotTaken(3); }, entryState, pairs, pairs},
+        {"readEntries", prepareEntries, [] { EntryTable table; readEntries(table); }, entryState, pairs, pairs},
+    };
+    for (const Scenario& s : scenarios)
+        runEveryStep(s);
+}
+
+TEST_F(KillSafety, StaleTemporaryFilesAfterAStopAreNeverCopiedOver)
+{
+    // Stop a save right after the temporary file was written and closed.
+    resetSettings();
+    writeEnciphered(entryFile(), {"1", "a"});
+    for (void (*operation)() : {+[] { saveSetting("textur", 5); }, +[] { appendEntry(2, "b"); }}) {
+        pid_t child = fork();
+        if (child == 0) {
+            stepsLeft = 3;
+            fileStepHook = stopAtStep;
+            operation();
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 42);
+    }
+    ASSERT_TRUE(exists(path("ornisettings2.ini")));
+    ASSERT_TRUE(exists(path("icons2.orni")));
+    EXPECT_EQ(decipheredText(settingsFile()), settingsAfter(0));
+    EXPECT_EQ(decipheredText(entryFile()), "1\r\na\r\n");
+
+    // Reads never bring the leftovers in; the next write replaces them.
+    Settings s;
+    loadSettings(s);
+    EXPECT_EQ(s.texture, 0);
+    EntryTable table;
+    readEntries(table);
+    EXPECT_EQ(table.count, 1);
+    EXPECT_FALSE(isSlotTaken(2));
+    EXPECT_EQ(decipheredText(settingsFile()), settingsAfter(0));
+    EXPECT_EQ(decipheredText(entryFile()), "1\r\na\r\n");
+
+    // Even when the real file is gone, a leftover does not come back.
+    clearEntries(table);
+    readEntries(table);
+    EXPECT_EQ(table.count, 0);
+    EXPECT_FALSE(exists(entryFile()));
+    decipherInPlace(entryFile(), path("icons2.orni"));
+    EXPECT_FALSE(exists(entryFile()));
+
+    saveSetting("sound", 1);
+    EXPECT_EQ(readSetting("textur", -1), 0);
+    EXPECT_EQ(readSetting("sound", -1), 1);
+    EXPECT_FALSE(exists(path("ornisettings2.ini")));
+}
+
+}  // namespace
