@@ -359,21 +359,31 @@ T = 40.0
 TAU = 2.0 * math.pi
 
 
+def tile_distance(x, y, cx, cy):
+    """A distance to (cx, cy) that repeats every 40 pixels and stays smooth."""
+    sx = math.sin(math.pi * (x - cx) / T)
+    sy = math.sin(math.pi * (y - cy) / T)
+    return T / math.pi * math.sqrt(sx * sx + sy * sy)
+
+
 def texture_water():
-    waves = [(1, 2, 0.9, 0.3), (2, -1, 0.8, 1.7), (3, 1, 0.45, 4.1), (-1, 3, 0.4, 2.2), (2, 3, 0.22, 5.3)]
+    # Rings spreading from three drops; where they meet they interfere.
+    drops = [(12.0, 14.0, 8.5, 0.0, 1.0), (30.0, 30.0, 7.5, 1.3, 0.8), (33.0, 6.0, 6.5, 2.6, 0.45)]
 
     def height(x, y):
-        # A slow warp bends the straight wave fronts into ripples.
-        wx = x + 2.2 * math.sin(TAU * (y / T) + 0.7)
-        wy = y + 2.2 * math.sin(TAU * (x / T) * 2 + 1.9)
-        return sum(a * math.sin(TAU * (kx * wx + ky * wy) / T + ph) for kx, ky, a, ph in waves)
+        h = 0.0
+        for cx, cy, wave, phase, amp in drops:
+            d = tile_distance(x, y, cx, cy)
+            # Calm at the very centre, fading with the distance.
+            h += amp * math.sin(TAU * d / wave - phase) * smoothstep(0.0, 5.0, d) / (1.0 + d / 12.0)
+        return h
 
-    deep, light = rgb(86, 118, 122), rgb(170, 196, 196)
+    deep, light = rgb(84, 122, 124), rgb(178, 206, 204)
 
     def colour(x, y):
-        diff, spec = lit(height, x, y, 0.55)
-        base = mix(deep, light, clamp(0.15 + 0.8 * diff))
-        return add(base, scale((1, 1, 1), 0.35 * spec ** 40))
+        diff, spec = lit(height, x, y, 1.2)
+        base = mix(deep, light, clamp(0.5 + 0.9 * (diff - 0.62)))
+        return mix(base, rgb(236, 248, 246), 0.35 * spec ** 12)
 
     c = Canvas(40, 40)
     c.shade(colour)
@@ -473,10 +483,10 @@ def texture_metal_bands():
         # Each band is a rounded bar: bright near its upper edge, dark below.
         prof = math.sin(math.pi * s)
         base = mix(dark, mid, prof)
-        hl = math.exp(-((s - 0.32) ** 2) / 0.004)
-        base = mix(base, light, 0.75 * hl)
-        groove = math.exp(-(min(s, 1.0 - s) ** 2) / 0.0008)
-        return mix(base, rgb(10, 26, 60), 0.7 * groove)
+        hl = math.exp(-((s - 0.33) ** 2) / 0.008)
+        base = mix(base, light, 0.7 * hl)
+        groove = math.exp(-(min(s, 1.0 - s) ** 2) / 0.002)
+        return mix(base, rgb(12, 30, 68), 0.6 * groove)
 
     c = Canvas(40, 40)
     c.shade(colour)
@@ -484,23 +494,27 @@ def texture_metal_bands():
 
 
 def texture_swoosh():
-    top, bottom = rgb(70, 140, 230), rgb(18, 64, 160)
+    top, bottom = rgb(76, 146, 234), rgb(16, 60, 156)
 
     def bg(x, y):
-        return mix(top, bottom, smoothstep(0.0, 1.0, (0.4 * x + y) / 52.0))
+        return mix(top, bottom, smoothstep(0.0, 1.0, (0.5 * x + y) / 56.0))
 
     c = Canvas(40, 40)
     c.shade(bg, ss=2)
+    # A tapered stroke along a curve from the lower left to the upper right.
+    def stroke(a, ctrl, b, width):
+        spine = []
+        for k in range(81):
+            t = k / 80.0
+            px, py = quad(a[0], a[1], ctrl[0], ctrl[1], b[0], b[1], t)
+            spine.append((px, py, 0.2 + width * math.sin(math.pi * t) ** 0.8 * (1.0 - 0.3 * t)))
+        return lambda x, y: min(math.hypot(x - px, y - py) - w for px, py, w in spine)
 
-    def swoosh(x, y):
-        # A crescent: inside one circle, outside a slightly shifted one.
-        return max(sd_circle(x, y, 30.0, 46.0, 33.0), -sd_circle(x, y, 33.5, 49.5, 32.0))
-
-    def shade(x, y):
-        return mix((1, 1, 1), rgb(200, 228, 255), clamp((x - 10.0) / 30.0))
-
-    c.glow(swoosh, rgb(200, 230, 255), 2.5, 0.45)
-    c.fill(swoosh, shade)
+    main = stroke((2.0, 34.0), (14.0, 14.0), (39.0, 9.0), 3.3)
+    echo = stroke((8.0, 38.0), (20.0, 22.0), (38.0, 19.0), 1.1)
+    c.glow(main, rgb(190, 225, 255), 2.4, 0.4)
+    c.fill(echo, rgb(200, 228, 255), 0.55)
+    c.fill(main, lambda x, y: mix((1, 1, 1), rgb(205, 230, 255), clamp((x - 8.0) / 30.0)))
     return c
 
 
@@ -709,20 +723,33 @@ def icon_fallback():
 
 
 def icon_app(size):
+    """The bar with three filled slots and its arrow; fewer slots at 16 x 16."""
     c = blank(size)
-    k = size / 32.0
-    bar = lambda x, y: sd_round_box(x / k, y / k, 1.0, 8.0, 31.0, 24.0, 3.0)
-    c.fill(bar, rgb(30, 70, 140), soft=1.0)
-    c.fill(lambda x, y: bar(x, y) + 1.2 / k ** 0.5,
-           lambda x, y: mix(rgb(186, 224, 255), rgb(110, 172, 240), clamp((y / k - 9.0) / 14.0)))
+    if size >= 32:
+        frame, radius, inset, slots, slot_w, gap, arrow_x = (1.0, 8.0, 31.0, 24.0), 3.0, 1.2, 3, 6.0, 1.0, 24.0
+    else:
+        frame, radius, inset, slots, slot_w, gap, arrow_x = (0.0, 3.0, 16.0, 13.0), 1.5, 1.0, 2, 4.0, 1.0, 11.5
+    x0, y0, x1, y1 = frame
+    bar = lambda x, y: sd_round_box(x, y, x0, y0, x1, y1, radius)
+    c.fill(bar, rgb(30, 70, 140))
+    c.fill(lambda x, y: bar(x, y) + inset,
+           lambda x, y: mix(rgb(196, 230, 255), rgb(110, 172, 240), clamp((y - y0) / (y1 - y0))))
     colours = [rgb(60, 170, 70), rgb(240, 190, 40), rgb(220, 60, 50)]
-    for i, col in enumerate(colours):
-        x0 = 3.5 + i * 7.0
-        sq = lambda x, y, x0=x0: sd_round_box(x / k, y / k, x0, 11.0, x0 + 6.0, 21.0, 1.2)
-        c.fill(sq, mix(col, (0, 0, 0), 0.35))
-        c.fill(lambda x, y, s=sq: s(x, y) + 1.0 / k ** 0.5, col)
-    tri = lambda x, y: (sd_polygon(x / k, y / k, [(24.5, 16.0), (29.0, 11.5), (29.0, 20.5)]) - 0.4)
-    c.fill(tri, rgb(20, 56, 130))
+    margin = 3.0 if size >= 32 else 2.0
+    for i in range(slots):
+        # Whole-pixel edges keep the small slots crisp.
+        sx = x0 + 2.0 + i * (slot_w + gap)
+        sq = lambda x, y, sx=sx: sd_round_box(x, y, sx, y0 + margin, sx + slot_w, y1 - margin, 0.6)
+        c.fill(sq, mix(colours[i], (0, 0, 0), 0.35))
+        if size >= 32:
+            c.fill(lambda x, y, s=sq: s(x, y) + 1.0, colours[i])
+        else:
+            c.fill(sq, colours[i], box=(sx + 1, y0 + margin + 1, sx + slot_w - 1, y1 - margin - 1))
+    mid = (y0 + y1) / 2.0
+    half = (y1 - y0) * 0.3
+    tip_w = half * 1.0
+    tri = lambda x, y: sd_polygon(x, y, [(arrow_x, mid), (arrow_x + tip_w, mid - half), (arrow_x + tip_w, mid + half)])
+    c.fill(lambda x, y: tri(x, y) - 0.3, rgb(20, 56, 130))
     return c
 
 
