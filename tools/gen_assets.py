@@ -626,8 +626,7 @@ def tile(c, top, bottom, border):
     c.fill(box, border)
     c.fill(lambda x, y: box(x, y) + 1.2, lambda x, y: mix(top, bottom, clamp((y - 2.0) / 28.0)))
     # Glossy upper half.
-    c.fill(lambda x, y: max(box(x, y) + 2.2, y - 14.0 + 0.0 * x),
-           (1, 1, 1), 0.22)
+    c.fill(lambda x, y: max(box(x, y) + 2.2, y - 14.0), (1, 1, 1), 0.22)
 
 
 def icon_restart():
@@ -646,15 +645,15 @@ def icon_restart():
 def icon_logoff():
     c = blank()
     tile(c, rgb(255, 236, 120), rgb(220, 168, 20), rgb(120, 86, 0))
-    ink = rgb(70, 52, 20)
-    gold = lambda x, y: mix(rgb(120, 96, 40), rgb(60, 44, 14), clamp((y - 8.0) / 18.0))
+    ink = rgb(58, 40, 10)
+    bronze = lambda x, y: mix(rgb(150, 118, 54), rgb(92, 66, 22), clamp((x + y - 14.0) / 30.0))
     head = lambda x, y: max(sd_circle(x, y, 11.0, 12.0, 5.6), -sd_circle(x, y, 10.0, 11.0, 1.8))
     shaft = lambda x, y: sd_segment(x, y, 14.5, 15.5, 24.0, 25.0, 1.5)
     tooth1 = lambda x, y: sd_segment(x, y, 20.5, 21.5, 18.2, 23.8, 1.2)
     tooth2 = lambda x, y: sd_segment(x, y, 23.0, 24.0, 21.0, 26.0, 1.2)
     key = lambda x, y: min(head(x, y), shaft(x, y), tooth1(x, y), tooth2(x, y))
     c.fill(key, ink)
-    c.fill(lambda x, y: key(x, y) + 0.0, gold)
+    c.fill(lambda x, y: key(x, y) + 0.9, bronze)
     c.fill(lambda x, y: sd_segment(x, y, 8.0, 9.5, 11.0, 8.0, 0.7), rgb(220, 200, 140), 0.8)
     return c
 
