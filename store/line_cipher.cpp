@@ -3,6 +3,8 @@
 // hides the files from casual reading.
 #include "store/line_cipher.h"
 
+#include <cstring>
+
 #include "store/file_io.h"
 
 namespace {
@@ -14,17 +16,27 @@ struct Keystream {
 };
 
 // Key schedule with 256 zero key bytes (the same as the one-byte key 0).
+// The key never changes, so the scheduled permutation is built once.
+struct ScheduledState {
+    unsigned char s[256];
+    ScheduledState()
+    {
+        for (unsigned x = 0; x < 256; ++x)
+            s[x] = static_cast<unsigned char>(x);
+        unsigned j = 0;
+        for (unsigned i = 0; i < 256; ++i) {
+            j = (j + s[i]) & 255;
+            unsigned char t = s[i];
+            s[i] = s[j];
+            s[j] = t;
+        }
+    }
+};
+
 void startKeystream(Keystream& ks)
 {
-    for (unsigned x = 0; x < 256; ++x)
-        ks.s[x] = static_cast<unsigned char>(x);
-    unsigned j = 0;
-    for (unsigned i = 0; i < 256; ++i) {
-        j = (j + ks.s[i]) & 255;
-        unsigned char t = ks.s[i];
-        ks.s[i] = ks.s[j];
-        ks.s[j] = t;
-    }
+    static const ScheduledState scheduled;
+    std::memcpy(ks.s, scheduled.s, sizeof ks.s);
     ks.i = 0;
     ks.j = 0;
 }

@@ -31,6 +31,7 @@ typedef std::vector<std::string> Lines;
 struct Progress {
     std::atomic<int> started;
     std::atomic<int> finished;
+    std::atomic<int> lastMicroseconds;  // duration of the last finished one
 };
 
 std::string settingsFile()
@@ -129,17 +130,24 @@ void resetSettings()
 class KillSafety : public TestFolder {
 protected:
 
-    // Forks a child that runs operation(1), operation(2), ... until it is
-    // killed after a random delay; returns (started, finished).
-    std::pair<int, int> runAndKill(void (*operation)(int), int delayMicroseconds)
+    // Forks a child that runs operation(1), operation(2), ... and kills it
+    // once it has finished `wholeOperations`, at a random point of the next
+    // one (a random fraction of the last one's duration, so the kills spread
+    // over the operation however fast the machine is). Returns (started,
+    // finished) as seen at the kill.
+    std::pair<int, int> runAndKill(void (*operation)(int), int wholeOperations)
     {
         progress->started = 0;
         progress->finished = 0;
+        progress->lastMicroseconds = 300;
         pid_t child = fork();
         if (child == 0) {
             for (int k = 1;; ++k) {
                 progress->started = k;
+                auto begin = std::chrono::steady_clock::now();
                 operation(k);
+                progress->lastMicroseconds = static_cast<int>(
+                    std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin).count());
                 progress->finished = k;
             }
         }
@@ -147,7 +155,11 @@ protected:
             ADD_FAILURE() << "fork failed";
             return std::make_pair(0, 0);
         }
-        usleep(static_cast<useconds_t>(delayMicroseconds));
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (progress->finished < wholeOperations && std::chrono::steady_clock::now() < giveUp)
+            usleep(10);
+        std::uniform_int_distribution<int> fraction(0, 1000);
+        usleep(static_cast<useconds_t>(static_cast<long long>(progress->lastMicroseconds) * fraction(random) / 1000));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
@@ -178,12 +190,12 @@ const auto kTimeBudget = std::chrono::seconds(4);
 
 TEST_F(KillSafety, SaveSettingKilledAtRandomInstants)
 {
-    std::uniform_int_distribution<int> delay(0, 3000);
+    std::uniform_int_distribution<int> wholeOperations(0, 3);
     int midOperation = 0, afterSome = 0, rounds = 0;
     const auto stop = std::chrono::steady_clock::now() + kTimeBudget;
     for (; rounds < kKills && std::chrono::steady_clock::now() < stop; ++rounds) {
         resetSettings();  // a temporary file left by the last kill stays
-        std::pair<int, int> seen = runAndKill(settingsOperation, delay(random));
+        std::pair<int, int> seen = runAndKill(settingsOperation, wholeOperations(random));
         std::string now = decipheredText(settingsFile());
         ASSERT_TRUE(now == settingsAfter(seen.second) || now == settingsAfter(seen.first))
             << "kill during operation " << seen.first << " after " << seen.second << " left:\n" << now;
@@ -200,12 +212,12 @@ TEST_F(KillSafety, SaveSettingKilledAtRandomInstants)
 
 TEST_F(KillSafety, EntryOperationsKilledAtRandomInstants)
 {
-    std::uniform_int_distribution<int> delay(0, 6000);
+    std::uniform_int_distribution<int> wholeOperations(0, 7);
     int midOperation = 0, afterSome = 0, rounds = 0;
     const auto stop = std::chrono::steady_clock::now() + kTimeBudget;
     for (; rounds < kKills && std::chrono::steady_clock::now() < stop; ++rounds) {
         deleteFile(entryFile());
-        std::pair<int, int> seen = runAndKill(entryOperation, delay(random));
+        std::pair<int, int> seen = runAndKill(entryOperation, wholeOperations(random));
         EntryTable table;
         readEntries(table);
         Lines now = tableLines(table);
@@ -237,10 +249,10 @@ TEST_F(KillSafety, ReadsKilledAtRandomInstantsLeaveFilesByteForByte)
     writeEnciphered(entryFile(), {"1", "a", "2", "b"});
     const std::string settingsBefore = readBytes(settingsFile());
     const std::string entriesBefore = readBytes(entryFile());
-    std::uniform_int_distribution<int> delay(0, 2000);
+    std::uniform_int_distribution<int> wholeOperations(0, 3);
     const auto stop = std::chrono::steady_clock::now() + kTimeBudget / 4;
     for (int rounds = 0; rounds < 60 && std::chrono::steady_clock::now() < stop; ++rounds) {
-        runAndKill(readOnlyOperation, delay(random));
+        runAndKill(readOnlyOperation, wholeOperations(random));
         ASSERT_EQ(readBytes(settingsFile()), settingsBefore);
         ASSERT_EQ(readBytes(entryFile()), entriesBefore);
     }
