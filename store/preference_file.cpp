@@ -328,13 +328,16 @@ void PreferenceFile::writeText(const std::string& key, const std::string& value)
     writeValue(*this, key, value);
 }
 
-// A UTF-8 file keeps its byte-order mark when written back.
+// A UTF-8 file keeps its byte-order mark when written back, and a single-
+// byte file never gains one.
 void PreferenceFile::close()
 {
     if (isOpen && changed) {
         std::string bytes = joinLines(renderLines(*this));
         if (utf8)
             bytes.insert(0, "\xEF\xBB\xBF");
+        else if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            bytes.insert(0, " ");  // else the file would read back as UTF-8
         if (!temporaryPath.empty())
             writeEncipheredLines(path, temporaryPath, splitLines(bytes));
         else

@@ -129,6 +129,7 @@ TEST_F(PreferenceDialect, WriteCases)
         {"[a]\r\nx = 1\r\n", "new", "k", "1", "[a]\r\nx = 1\r\n[new]\r\nk = 1\r\n"},
         {"[g]junk\r\n[h\r\n", "", "k", "1", "k = 1\r\n[g]\r\n[h]\r\n"},
         {"\xEF\xBB\xBFk = 1\r\n", "", "w", "\xE9", "\xEF\xBB\xBFk = 1\r\nw = \xC3\xA9\r\n"},
+        {"\t\xEF\xBB\xBFk = 1\r\n", "", "w", "\xE9", " \xEF\xBB\xBFk = 1\r\nw = \xE9\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.file) + " group " + c.group + " key " + c.key);
