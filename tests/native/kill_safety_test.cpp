@@ -44,8 +44,6 @@ std::string entryFile()
     return profileDirectory() + "icons.orni";
 }
 
-void resetSettings();
-
 Progress* sharedProgress()
 {
     void* memory = mmap(nullptr, sizeof(Progress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -129,7 +127,6 @@ void resetSettings()
 
 class KillSafety : public TestFolder {
 protected:
-
     // Forks a child that runs operation(1), operation(2), ... and kills it
     // once it has finished `wholeOperations`, at a random point of the next
     // one (a random fraction of the last one's duration, so the kills spread
