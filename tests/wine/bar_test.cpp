@@ -1,0 +1,282 @@
+// The bar window of the running program: its geometry, styles and gadgets,
+// how the settings file shapes it at start, and how menu commands write a
+// setting through and rebuild the bar.
+#include "tests/wine/harness.h"
+
+#include <cstring>
+#include <memory>
+
+#include "store/file_io.h"
+#include "store/line_cipher.h"
+
+using namespace harness;
+
+namespace {
+
+struct ScreenLayout {
+    int width, height;
+    int slots;      // slot buttons that fit: 23 + 43k <= width - 40
+    int lastSlotX;
+};
+
+const ScreenLayout kLayouts[] = {
+    {1024, 768, 23, 969},
+    {1024, 600, 23, 969},
+    {1366, 768, 31, 1313},
+    {1920, 1080, 44, 1872},
+};
+
+// The place of a child window in its parent's client area (the bar has no frame).
+RECT placeIn(HWND parent, HWND child)
+{
+    RECT outer, inner;
+    GetWindowRect(parent, &outer);
+    GetWindowRect(child, &inner);
+    return RECT{inner.left - outer.left, inner.top - outer.top, inner.right - outer.left,
+                inner.bottom - outer.top};
+}
+
+::testing::AssertionResult isAt(HWND parent, int id, int x, int y, int width, int height)
+{
+    HWND child = GetDlgItem(parent, id);
+    if (!child) return ::testing::AssertionFailure() << "no gadget " << id;
+    if (className(child) != "Button")
+        return ::testing::AssertionFailure() << "gadget " << id << " is a " << className(child);
+    RECT r = placeIn(parent, child);
+    if (r.left != x || r.top != y || r.right - r.left != width || r.bottom - r.top != height)
+        return ::testing::AssertionFailure()
+               << "gadget " << id << " at (" << r.left << ", " << r.top << ") " << r.right - r.left
+               << " x " << r.bottom - r.top << ", expected (" << x << ", " << y << ") " << width
+               << " x " << height;
+    return ::testing::AssertionSuccess();
+}
+
+RECT windowRect(HWND window)
+{
+    RECT r{};
+    GetWindowRect(window, &r);
+    return r;
+}
+
+bool isTopmost(HWND window)
+{
+    return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+
+class BarLayout : public OrniloTest {};
+
+// Runs on every screen size of the table; each ctest entry picks one size.
+TEST_F(BarLayout, ParkedBorderlessToolWindowAsWideAsTheScreen)
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    SIZE asked = requestedScreen();
+    ASSERT_EQ(width, asked.cx);
+    ASSERT_EQ(height, asked.cy);
+
+    Program program;
+    HWND bar = program.waitForBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(windowText(bar), "");
+    RECT r = windowRect(bar);
+    EXPECT_EQ(r.left, width - 20);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right - r.left, width);
+    EXPECT_EQ(r.bottom - r.top, 40);
+
+    LONG style = GetWindowLongA(bar, GWL_STYLE);
+    EXPECT_TRUE(style & WS_POPUP);
+    EXPECT_EQ(style & (WS_CAPTION | WS_THICKFRAME | WS_BORDER | WS_DLGFRAME), 0);
+    LONG exStyle = GetWindowLongA(bar, GWL_EXSTYLE);
+    EXPECT_TRUE(exStyle & WS_EX_TOOLWINDOW);
+    EXPECT_TRUE(exStyle & WS_EX_LAYERED);
+    EXPECT_FALSE(exStyle & WS_EX_TOPMOST) << "\"sticky\" is 0 on a first run";
+}
+
+TEST_F(BarLayout, ArrowAndSlotRowFillTheWidth)
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    const ScreenLayout* layout = nullptr;
+    for (const ScreenLayout& candidate : kLayouts)
+        if (candidate.width == width && candidate.height == height) layout = &candidate;
+    ASSERT_NE(layout, nullptr) << "no expected layout for " << width << " x " << height;
+
+    Program program;
+    HWND bar = program.waitForBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(isAt(bar, 11, 0, 0, 20, 40));
+    int slots = 0;
+    while (GetDlgItem(bar, 100 + slots)) ++slots;
+    EXPECT_EQ(slots, layout->slots);
+    for (int k = 0; k < slots; ++k) {
+        ASSERT_TRUE(isAt(bar, 100 + k, 23 + 43 * k, 0, 40, 40));
+    }
+    EXPECT_TRUE(isAt(bar, 100 + layout->slots - 1, layout->lastSlotX, 0, 40, 40));
+}
+
+class BarSettings : public OrniloTest {};
+
+TEST_F(BarSettings, FirstRunWritesTheDefaultsEnciphered)
+{
+    ASSERT_FALSE(fileExists(settingsFile()));
+    Program program;
+    ASSERT_NE(program.waitForBar(), nullptr);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(readSettingsLines(lines));
+    EXPECT_EQ(joinLines(lines),
+              "transparenz = 0\r\ntextur = 0\r\nsticky = 0\r\nsound = 0\r\nposition = 0\r\n"
+              "Sprache = Deutsch\r\nDesktop = 0\r\n");
+    std::string raw;
+    ASSERT_TRUE(readWholeFile(settingsFile(), raw));
+    EXPECT_EQ(raw.find("transparenz"), std::string::npos) << "the file is plain at rest";
+    EXPECT_FALSE(fileExists(settingsTemporaryFile()));
+}
+
+TEST_F(BarSettings, AnotherStartLeavesTheFileAsItWas)
+{
+    std::string before, after;
+    {
+        Program first;
+        ASSERT_NE(first.waitForBar(), nullptr);
+        ASSERT_TRUE(readWholeFile(settingsFile(), before));
+    }
+    Program second;
+    ASSERT_NE(second.waitForBar(), nullptr);
+    ASSERT_TRUE(readWholeFile(settingsFile(), after));
+    EXPECT_EQ(after, before);
+}
+
+// Starts the program on a settings file with these values and returns its bar.
+class StartedWith {
+public:
+    explicit StartedWith(std::initializer_list<std::pair<std::string, std::string>> values)
+    {
+        endStrayPrograms();
+        writeSettingsLines(settingsWith(values));
+        program_.reset(new Program());
+        bar_ = program_->waitForBar();
+    }
+    HWND bar() const { return bar_; }
+
+private:
+    std::unique_ptr<Program> program_;
+    HWND bar_ = nullptr;
+};
+
+TEST_F(BarSettings, OpacityIsTheComplementOfTransparenz)
+{
+    const struct {
+        const char* transparenz;
+        BYTE alpha;
+    } cases[] = {{"0", 255}, {"100", 155}, {"255", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("transparenz = ") + c.transparenz);
+        StartedWith started({{"transparenz", c.transparenz}});
+        ASSERT_NE(started.bar(), nullptr);
+        COLORREF key = 0;
+        BYTE alpha = 0;
+        DWORD flags = 0;
+        ASSERT_TRUE(GetLayeredWindowAttributes(started.bar(), &key, &alpha, &flags));
+        EXPECT_TRUE(flags & LWA_ALPHA);
+        EXPECT_FALSE(flags & LWA_COLORKEY);
+        EXPECT_EQ(alpha, c.alpha);
+    }
+}
+
+TEST_F(BarSettings, StickyPutsTheBarOnTop)
+{
+    const struct {
+        const char* sticky;
+        bool topmost;
+    } cases[] = {{"1", true}, {"0", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("sticky = ") + c.sticky);
+        StartedWith started({{"sticky", c.sticky}});
+        ASSERT_NE(started.bar(), nullptr);
+        EXPECT_EQ(isTopmost(started.bar()), c.topmost);
+    }
+}
+
+// Plain Wine shows no taskbar, so the bottom edge is the screen's.
+TEST_F(BarSettings, PositionPicksTopOrBottomEdge)
+{
+    const int height = GetSystemMetrics(SM_CYSCREEN), width = GetSystemMetrics(SM_CXSCREEN);
+    const struct {
+        const char* position;
+        int y;
+    } cases[] = {{"0", 0}, {"1", height - 46}, {"7", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("position = ") + c.position);
+        StartedWith started({{"position", c.position}});
+        ASSERT_NE(started.bar(), nullptr);
+        RECT r = windowRect(started.bar());
+        EXPECT_EQ(r.top, c.y);
+        EXPECT_EQ(r.left, width - 20);
+        EXPECT_EQ(r.bottom - r.top, 40);
+    }
+}
+
+// A menu command writes its setting at once and rebuilds the bar from the file.
+TEST_F(BarSettings, MenuCommandsWriteThroughAndRebuildTheBar)
+{
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    enum Check { Rebuilt, Topmost, NotTopmost, AtBottom, AtTop };
+    const struct {
+        WPARAM command;
+        const char* key;
+        const char* value;
+        Check check;
+    } steps[] = {
+        {5, "textur", "4", Rebuilt},       {10, "textur", "9", Rebuilt},
+        {2, "textur", "1", Rebuilt},       {11, "textur", "0", Rebuilt},
+        {15, "sound", "1", Rebuilt},       {16, "sound", "0", Rebuilt},
+        {41, "Sprache", "Englisch", Rebuilt}, {40, "Sprache", "Deutsch", Rebuilt},
+        {17, "sticky", "1", Topmost},      {17, "sticky", "0", NotTopmost},
+        {19, "position", "1", AtBottom},   {18, "position", "0", AtTop},
+        {43, "Desktop", "1", Rebuilt},     {43, "Desktop", "0", Rebuilt},
+    };
+    Program program;
+    HWND bar = program.waitForBar();
+    ASSERT_NE(bar, nullptr);
+    std::vector<std::string> expected = settingsWith({});
+    for (const auto& step : steps) {
+        SCOPED_TRACE("command " + std::to_string(step.command) + " -> " + step.key + " = " + step.value);
+        for (std::string& line : expected)
+            if (line.compare(0, std::strlen(step.key) + 3, std::string(step.key) + " = ") == 0)
+                line = std::string(step.key) + " = " + step.value;
+        HWND slotBefore = GetDlgItem(bar, 100);
+        ASSERT_NE(slotBefore, nullptr);
+        ASSERT_TRUE(PostMessageA(bar, WM_COMMAND, step.command, 0));
+
+        // The rebuild replaces every slot button. It follows the write, so
+        // the file is read only then: a reader that holds the file open
+        // while the program replaces it would make the write fail.
+        ASSERT_TRUE(waitUntil([&] {
+            HWND slot = GetDlgItem(bar, 100);
+            return slot && slot != slotBefore;
+        }, 5000)) << "the slots were not rebuilt";
+        std::vector<std::string> lines;
+        EXPECT_TRUE(readSettingsLines(lines));
+        EXPECT_EQ(joinLines(lines), joinLines(expected));
+        switch (step.check) {
+        case Topmost:
+            EXPECT_TRUE(waitUntil([&] { return isTopmost(bar); }, 5000));
+            break;
+        case NotTopmost:
+            EXPECT_TRUE(waitUntil([&] { return !isTopmost(bar); }, 5000));
+            break;
+        case AtBottom:
+            EXPECT_TRUE(waitUntil([&] { return windowRect(bar).top == height - 46; }, 5000))
+                << "y is " << windowRect(bar).top;
+            break;
+        case AtTop:
+            EXPECT_TRUE(waitUntil([&] { return windowRect(bar).top == 0; }, 5000))
+                << "y is " << windowRect(bar).top;
+            break;
+        case Rebuilt:
+            break;
+        }
+        EXPECT_TRUE(program.running());
+    }
+}
+
+}  // namespace

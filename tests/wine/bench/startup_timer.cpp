@@ -1,0 +1,115 @@
+// Times how long programs take from process start until their top-level
+// window is visible, alternating between them, and prints the medians.
+//   bench_startup_timer RUNS exe1 windowClass1 [exe2 windowClass2 ...]
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Search {
+    DWORD pid;
+    const char* windowClass;
+    HWND found;
+};
+
+BOOL CALLBACK visit(HWND window, LPARAM param)
+{
+    Search* search = reinterpret_cast<Search*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    char name[256] = "";
+    GetClassNameA(window, name, sizeof name);
+    if (pid == search->pid && IsWindowVisible(window) && lstrcmpA(name, search->windowClass) == 0) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+std::string folderOf(const std::string& path)
+{
+    return path.substr(0, path.find_last_of("\\/") + 1);
+}
+
+// Milliseconds from CreateProcess to the visible window; negative on failure.
+double timeOneStart(const std::string& exe, const char* windowClass)
+{
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    std::string commandLine = "\"" + exe + "\"";
+    QueryPerformanceCounter(&start);
+    if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        folderOf(exe).c_str(), &startup, &info))
+        return -1;
+    Search search{info.dwProcessId, windowClass, nullptr};
+    double elapsed = -1;
+    for (;;) {
+        EnumWindows(visit, reinterpret_cast<LPARAM>(&search));
+        QueryPerformanceCounter(&now);
+        double ms = 1000.0 * double(now.QuadPart - start.QuadPart) / double(frequency.QuadPart);
+        if (search.found) {
+            elapsed = ms;
+            break;
+        }
+        if (ms > 20000 || WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0) break;
+        Sleep(1);
+    }
+    if (search.found) PostMessageA(search.found, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(info.hProcess, 5000) != WAIT_OBJECT_0) {
+        TerminateProcess(info.hProcess, 1);
+        WaitForSingleObject(info.hProcess, 5000);
+    }
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return elapsed;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4 || argc % 2 != 0) {
+        std::fprintf(stderr, "usage: %s RUNS exe windowClass [exe windowClass ...]\n", argv[0]);
+        return 2;
+    }
+    int runs = std::max(1, std::atoi(argv[1]));
+    int programs = (argc - 2) / 2;
+    std::vector<std::vector<double>> times(programs);
+    // One warm-up start each, not counted: the first start loads the files.
+    for (int p = 0; p < programs; ++p) timeOneStart(argv[2 + 2 * p], argv[3 + 2 * p]);
+    for (int run = 0; run < runs; ++run) {
+        for (int p = 0; p < programs; ++p) {
+            double ms = timeOneStart(argv[2 + 2 * p], argv[3 + 2 * p]);
+            if (ms < 0) {
+                std::fprintf(stderr, "%s: no visible %s window\n", argv[2 + 2 * p], argv[3 + 2 * p]);
+                return 1;
+            }
+            times[p].push_back(ms);
+            std::printf("run %2d  %-24s %8.1f ms\n", run + 1, argv[3 + 2 * p], ms);
+        }
+    }
+    std::printf("\n");
+    for (int p = 0; p < programs; ++p)
+        std::printf("median %-24s %8.1f ms  (min %.1f, max %.1f, %d runs)\n", argv[3 + 2 * p],
+                    median(times[p]), *std::min_element(times[p].begin(), times[p].end()),
+                    *std::max_element(times[p].begin(), times[p].end()), runs);
+    if (programs >= 2)
+        std::printf("ratio %s / %s: %.2f\n", argv[3], argv[5], median(times[0]) / median(times[1]));
+    std::fflush(stdout);
+    return 0;
+}

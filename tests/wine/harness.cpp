@@ -1,0 +1,482 @@
+#include "tests/wine/harness.h"
+
+#include <shlobj.h>
+#include <tlhelp32.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "store/line_cipher.h"
+
+namespace harness {
+
+namespace {
+
+const DWORD kPollMs = 10;
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// A Unix path seen from Wine lies on drive Z:.
+std::string windowsPath(std::string path)
+{
+    if (!path.empty() && path[0] == '/') path = "Z:" + path;
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+std::string folderOf(const std::string& path)
+{
+    return path.substr(0, path.find_last_of('\\') + 1);
+}
+
+struct WindowSearch {
+    DWORD pid;
+    std::function<bool(HWND)> match;
+    HWND found;
+};
+
+BOOL CALLBACK visitWindow(HWND window, LPARAM param)
+{
+    WindowSearch* search = reinterpret_cast<WindowSearch*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == search->pid && search->match(window)) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND findWindowOf(DWORD pid, const std::function<bool(HWND)>& match)
+{
+    WindowSearch search{pid, match, nullptr};
+    EnumWindows(visitWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+void removeFolder(const std::string& folder)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE scan = FindFirstFileA((folder + "*").c_str(), &found);
+    if (scan != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = found.cFileName;
+            if (name == "." || name == "..") continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                removeFolder(folder + name + "\\");
+            else
+                DeleteFileA((folder + name).c_str());
+        } while (FindNextFileA(scan, &found));
+        FindClose(scan);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+const std::vector<std::pair<std::string, std::string>> kFirstRun = {
+    {"transparenz", "0"}, {"textur", "0"}, {"sticky", "0"}, {"sound", "0"},
+    {"position", "0"},    {"Sprache", "Deutsch"}, {"Desktop", "0"},
+};
+
+}  // namespace
+
+std::string orniloExe()
+{
+    std::string exe = environment("ORNILO_EXE");
+    if (exe.empty()) {
+        ADD_FAILURE() << "ORNILO_EXE is not set: run the tests through ctest";
+        return "ornilo.exe";
+    }
+    return windowsPath(exe);
+}
+
+std::string orniloFolder()
+{
+    return folderOf(orniloExe());
+}
+
+SIZE requestedScreen()
+{
+    SIZE size{0, 0};
+    std::string text = environment("ORNILO_SCREEN");
+    if (std::sscanf(text.c_str(), "%ldx%ld", &size.cx, &size.cy) != 2) size = SIZE{0, 0};
+    return size;
+}
+
+bool waitUntil(const std::function<bool()>& ready, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (ready()) return true;
+        if (GetTickCount() - start >= timeoutMs) return ready();
+        Sleep(kPollMs);
+    }
+}
+
+ProgramCopy::ProgramCopy(bool withLanguageFile)
+{
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    char name[MAX_PATH];
+    GetTempFileNameA(temp, "orn", 0, name);  // a unique name, made a folder
+    DeleteFileA(name);
+    folder_ = std::string(name) + "\\";
+    CreateDirectoryA(folder_.c_str(), nullptr);
+    exe_ = folder_ + "ornilo.exe";
+    EXPECT_TRUE(CopyFileA(orniloExe().c_str(), exe_.c_str(), FALSE)) << exe_;
+    if (withLanguageFile) {
+        CreateDirectoryA((folder_ + "lang").c_str(), nullptr);
+        EXPECT_TRUE(CopyFileA((orniloFolder() + "lang\\germ_eng.lang").c_str(),
+                              (folder_ + "lang\\germ_eng.lang").c_str(), FALSE));
+    }
+}
+
+ProgramCopy::~ProgramCopy()
+{
+    removeFolder(folder_);
+}
+
+Program::Program(const std::string& exe)
+{
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    std::string commandLine = "\"" + exe + "\"";
+    // The program's own folder as current directory, as Explorer starts it.
+    if (CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                       folderOf(exe).c_str(), &startup, &info)) {
+        CloseHandle(info.hThread);
+        process_ = info.hProcess;
+        pid_ = info.dwProcessId;
+    } else {
+        ADD_FAILURE() << "cannot start " << exe << " (error " << GetLastError() << ")";
+    }
+}
+
+Program::~Program()
+{
+    if (!process_) return;
+    // Boxes first: a box left open would keep the process waiting.
+    for (int round = 0; round < 5 && running(); ++round) {
+        HWND open = findWindowOf(pid_, [](HWND w) { return className(w) == "#32770"; });
+        if (!open) break;
+        dismissBox(open);
+        Sleep(100);
+    }
+    kill();
+    CloseHandle(process_);
+}
+
+bool Program::running() const
+{
+    return process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+}
+
+bool Program::waitForExit(DWORD timeoutMs, DWORD* exitCode)
+{
+    if (!process_ || WaitForSingleObject(process_, timeoutMs) != WAIT_OBJECT_0) return false;
+    if (exitCode) GetExitCodeProcess(process_, exitCode);
+    return true;
+}
+
+HWND Program::bar() const
+{
+    if (!process_) return nullptr;
+    return findWindowOf(pid_, [](HWND w) {
+        return IsWindowVisible(w) && className(w) == "OrniloBar";
+    });
+}
+
+HWND Program::waitForBar(DWORD timeoutMs) const
+{
+    DWORD start = GetTickCount();
+    HWND found = nullptr;
+    waitUntil([&] { return (found = bar()) != nullptr || !running(); }, timeoutMs);
+    // The window shows before its gadgets are built: wait until the program
+    // waits for input, that is, its start-up and first rebuild are done.
+    if (found) {
+        DWORD spent = GetTickCount() - start;
+        WaitForInputIdle(process_, spent < timeoutMs ? timeoutMs - spent : 0);
+    }
+    return found;
+}
+
+HWND Program::anyWindow(std::string* classOut) const
+{
+    if (!process_) return nullptr;
+    HWND found = findWindowOf(pid_, [](HWND w) { return IsWindowVisible(w) != FALSE; });
+    if (found && classOut) *classOut = className(found);
+    return found;
+}
+
+HWND Program::box(const std::string& title) const
+{
+    if (!process_) return nullptr;
+    return findWindowOf(pid_, [&title](HWND w) {
+        return IsWindowVisible(w) && className(w) == "#32770" && windowText(w) == title;
+    });
+}
+
+HWND Program::waitForBox(const std::string& title, DWORD timeoutMs) const
+{
+    HWND found = nullptr;
+    waitUntil([&] { return (found = box(title)) != nullptr || !running(); }, timeoutMs);
+    return found;
+}
+
+bool Program::injectFault()
+{
+    if (!running()) return false;
+    HANDLE thread = CreateRemoteThread(process_, nullptr, 0,
+                                       reinterpret_cast<LPTHREAD_START_ROUTINE>(1), nullptr, 0,
+                                       nullptr);
+    if (!thread) return false;
+    CloseHandle(thread);
+    return true;
+}
+
+void Program::kill()
+{
+    if (running()) {
+        TerminateProcess(process_, 99);
+        WaitForSingleObject(process_, 5000);
+    }
+}
+
+const char* iconName(BoxIcon icon)
+{
+    switch (icon) {
+    case BoxIcon::None: return "none";
+    case BoxIcon::Warning: return "warning";
+    case BoxIcon::Error: return "error";
+    case BoxIcon::Information: return "information";
+    case BoxIcon::Question: return "question";
+    default: return "unknown";
+    }
+}
+
+std::string windowText(HWND window)
+{
+    char text[1024] = "";
+    DWORD_PTR length = 0;
+    // WM_GETTEXT crosses the process boundary; a time-out guards a hung box.
+    if (!SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                             SMTO_ABORTIFHUNG, 2000, &length))
+        return "<no answer>";
+    return std::string(text, length);
+}
+
+std::string className(HWND window)
+{
+    char name[256] = "";
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+std::string boxText(HWND box)
+{
+    HWND text = GetDlgItem(box, 0xFFFF);
+    return text ? windowText(text) : "<no text control>";
+}
+
+namespace {
+
+struct Pixels {
+    std::vector<COLORREF> rgb;
+    int width = 0, height = 0;
+};
+
+Pixels capture(HDC source, int x, int y, int width, int height)
+{
+    Pixels out;
+    out.width = width;
+    out.height = height;
+    HDC memory = CreateCompatibleDC(source);
+    HBITMAP bitmap = CreateCompatibleBitmap(source, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY);
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            out.rgb.push_back(GetPixel(memory, column, row));
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    return out;
+}
+
+// The icon as the box's process would draw it, on the box's background.
+Pixels reference(HDC screen, HICON icon, COLORREF background, int width, int height)
+{
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    RECT all{0, 0, width, height};
+    HBRUSH brush = CreateSolidBrush(background);
+    FillRect(memory, &all, brush);
+    DeleteObject(brush);
+    if (icon) DrawIconEx(memory, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
+    Pixels out = capture(memory, 0, 0, width, height);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    return out;
+}
+
+long long distance(const Pixels& a, const Pixels& b)
+{
+    long long sum = 0;
+    for (size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); ++i) {
+        sum += std::abs(int(GetRValue(a.rgb[i])) - int(GetRValue(b.rgb[i])));
+        sum += std::abs(int(GetGValue(a.rgb[i])) - int(GetGValue(b.rgb[i])));
+        sum += std::abs(int(GetBValue(a.rgb[i])) - int(GetBValue(b.rgb[i])));
+    }
+    return sum;
+}
+
+}  // namespace
+
+BoxIcon boxIcon(HWND box)
+{
+    HWND iconControl = GetDlgItem(box, 1088);
+    if (!iconControl || !IsWindowVisible(iconControl)) return BoxIcon::None;
+    LRESULT handle = 0;
+    if (!SendMessageTimeoutA(iconControl, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 2000,
+                             reinterpret_cast<PDWORD_PTR>(&handle)) || handle == 0)
+        return BoxIcon::None;
+    // The handle belongs to the box's process, so the icon is told by its
+    // pixels on screen: the nearest of the system's message box icons.
+    SetForegroundWindow(box);
+    RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Sleep(100);
+    RECT area;
+    GetWindowRect(iconControl, &area);
+    int width = GetSystemMetrics(SM_CXICON), height = GetSystemMetrics(SM_CYICON);
+    HDC screen = GetDC(nullptr);
+    Pixels shown = capture(screen, area.left, area.top, width, height);
+    COLORREF background = shown.rgb.empty() ? RGB(0, 0, 0) : shown.rgb[0];
+    struct Candidate {
+        BoxIcon kind;
+        LPCSTR id;
+    } candidates[] = {{BoxIcon::Warning, IDI_WARNING}, {BoxIcon::Error, IDI_ERROR},
+                      {BoxIcon::Information, IDI_INFORMATION}, {BoxIcon::Question, IDI_QUESTION},
+                      {BoxIcon::None, nullptr}};
+    BoxIcon best = BoxIcon::Unknown;
+    long long bestDistance = -1;
+    for (const Candidate& candidate : candidates) {
+        HICON icon = candidate.id ? LoadIconA(nullptr, candidate.id) : nullptr;
+        long long d = distance(shown, reference(screen, icon, background, width, height));
+        if (bestDistance < 0 || d < bestDistance) {
+            bestDistance = d;
+            best = candidate.kind;
+        }
+    }
+    ReleaseDC(nullptr, screen);
+    // Far from every candidate: something else is drawn there.
+    if (bestDistance > width * height * 3 * 24) return BoxIcon::Unknown;
+    return best == BoxIcon::None ? BoxIcon::Unknown : best;
+}
+
+void dismissBox(HWND box)
+{
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+}
+
+std::string profileFolder()
+{
+    char path[MAX_PATH] = "";
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_PROFILE, nullptr, 0, path))) {
+        ADD_FAILURE() << "no profile folder";
+        return "";
+    }
+    std::string folder = path;
+    if (folder.empty() || folder.back() != '\\') folder += '\\';
+    return folder;
+}
+
+std::string settingsFile() { return profileFolder() + "ornisettings.ini"; }
+std::string settingsTemporaryFile() { return profileFolder() + "ornisettings2.ini"; }
+std::string entriesFile() { return profileFolder() + "icons.orni"; }
+std::string entriesTemporaryFile() { return profileFolder() + "icons2.orni"; }
+
+bool fileExists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void clearProfile()
+{
+    for (const std::string& file :
+         {settingsFile(), settingsTemporaryFile(), entriesFile(), entriesTemporaryFile()}) {
+        SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(file.c_str());
+        EXPECT_FALSE(fileExists(file)) << "cannot delete " << file;
+    }
+}
+
+bool readSettingsLines(std::vector<std::string>& lines)
+{
+    lines.clear();
+    return readEncipheredLines(settingsFile(), lines);
+}
+
+std::string settingValue(const std::string& key)
+{
+    std::vector<std::string> lines;
+    if (!readSettingsLines(lines)) return "<no file>";
+    for (const std::string& line : lines)
+        if (line.compare(0, key.size() + 3, key + " = ") == 0) return line.substr(key.size() + 3);
+    return "<none>";
+}
+
+void writeSettingsLines(const std::vector<std::string>& lines)
+{
+    ASSERT_TRUE(writeEncipheredLines(settingsFile(), settingsTemporaryFile(), lines));
+}
+
+std::vector<std::string> settingsWith(
+    const std::vector<std::pair<std::string, std::string>>& values)
+{
+    std::vector<std::string> lines;
+    for (const auto& entry : kFirstRun) {
+        std::string value = entry.second;
+        for (const auto& replacement : values)
+            if (replacement.first == entry.first) value = replacement.second;
+        lines.push_back(entry.first + " = " + value);
+    }
+    return lines;
+}
+
+void endStrayPrograms()
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        if (lstrcmpiA(entry.szExeFile, "ornilo.exe") != 0) continue;
+        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+        if (!process) continue;
+        TerminateProcess(process, 99);
+        WaitForSingleObject(process, 5000);
+        CloseHandle(process);
+    }
+    CloseHandle(snapshot);
+}
+
+void OrniloTest::SetUp()
+{
+    endStrayPrograms();
+    clearProfile();
+}
+
+void OrniloTest::TearDown()
+{
+    endStrayPrograms();
+}
+
+}  // namespace harness

@@ -1,0 +1,121 @@
+// Drives the real ornilo.exe from another Windows process under Wine: starts
+// it, finds its windows and message boxes, reads and dismisses them, and
+// prepares and reads the profile files through the store's own functions.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace harness {
+
+// The built ornilo.exe (ORNILO_EXE, a Unix or Windows path) and its folder.
+std::string orniloExe();
+std::string orniloFolder();
+
+// The size of the screen the test runs on, as asked for by its ctest entry
+// (ORNILO_SCREEN=WxH); {0, 0} when not given.
+SIZE requestedScreen();
+
+// Polls until ready() holds or the time is up; true when it held.
+bool waitUntil(const std::function<bool()>& ready, DWORD timeoutMs);
+
+// A folder of its own in the Windows temp folder holding a copy of
+// ornilo.exe, with or without lang\germ_eng.lang; removed on destruction.
+class ProgramCopy {
+public:
+    explicit ProgramCopy(bool withLanguageFile);
+    ~ProgramCopy();
+    ProgramCopy(const ProgramCopy&) = delete;
+    ProgramCopy& operator=(const ProgramCopy&) = delete;
+    const std::string& exe() const { return exe_; }
+
+private:
+    std::string folder_;
+    std::string exe_;
+};
+
+// One started ornilo.exe. The destructor closes any message box it left
+// open and ends it if it still runs, so no test leaves a process behind.
+class Program {
+public:
+    explicit Program(const std::string& exe = orniloExe());
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool started() const { return process_ != nullptr; }
+    DWORD pid() const { return pid_; }
+    bool running() const;
+    // Waits for the end of the process; true and its exit code if it ended.
+    bool waitForExit(DWORD timeoutMs, DWORD* exitCode);
+    // The visible top-level "OrniloBar" window of this process, or null.
+    HWND bar() const;
+    HWND waitForBar(DWORD timeoutMs = 10000) const;
+    // Any visible top-level window of this process (class in *className).
+    HWND anyWindow(std::string* className = nullptr) const;
+    // A message box ("#32770") of this process with exactly this title.
+    HWND box(const std::string& title) const;
+    HWND waitForBox(const std::string& title, DWORD timeoutMs = 10000) const;
+    // Starts a thread in the program at an address that cannot run: a
+    // real fault on a worker thread of the program.
+    bool injectFault();
+    void kill();
+
+private:
+    HANDLE process_ = nullptr;
+    DWORD pid_ = 0;
+};
+
+// What a message box shows, read from outside its process.
+enum class BoxIcon { None, Warning, Error, Information, Question, Unknown };
+const char* iconName(BoxIcon icon);
+
+std::string windowText(HWND window);
+std::string className(HWND window);
+std::string boxText(HWND box);
+BoxIcon boxIcon(HWND box);
+// Presses the box's OK button.
+void dismissBox(HWND box);
+
+// The user's profile folder (where the program keeps its files), with a
+// trailing backslash, and the full paths of its files there.
+std::string profileFolder();
+std::string settingsFile();           // "ornisettings.ini"
+std::string settingsTemporaryFile();  // "ornisettings2.ini"
+std::string entriesFile();            // "icons.orni"
+std::string entriesTemporaryFile();   // "icons2.orni"
+bool fileExists(const std::string& path);
+// Deletes the program's files from the profile folder (a first run follows).
+void clearProfile();
+// Deciphered lines of the settings file; false when it cannot be read.
+bool readSettingsLines(std::vector<std::string>& lines);
+// The value text of one key in the deciphered settings file, or "<none>".
+std::string settingValue(const std::string& key);
+// Writes the settings file enciphered, as the program would have.
+void writeSettingsLines(const std::vector<std::string>& lines);
+// The first-run lines with some values replaced, e.g. {{"sticky", "1"}}.
+std::vector<std::string> settingsWith(const std::vector<std::pair<std::string, std::string>>& values);
+
+// Ends every ornilo.exe of this Wine session (left over by a crashed test).
+void endStrayPrograms();
+
+// Checks that the test runs on the screen its ctest entry asked for.
+#define ASSERT_ON_SCREEN(width, height)                                  \
+    do {                                                                 \
+        ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), (width)) << "screen width";  \
+        ASSERT_EQ(GetSystemMetrics(SM_CYSCREEN), (height)) << "screen height"; \
+    } while (0)
+
+// Start state for each test: no program running, no profile files.
+class OrniloTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+}  // namespace harness

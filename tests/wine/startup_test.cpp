@@ -1,0 +1,131 @@
+// How ornilo.exe starts and ends: the start-up refusals with their boxes,
+// the single instance, the crash boxes and the orderly exits.
+#include "tests/wine/harness.h"
+
+using namespace harness;
+
+namespace {
+
+const char kErrorTitle[] = "Fehler";
+const char kLanguageText[] = "Die Datei \xB4lang\\germ_eng.lang\xB4 fehlt das Programm wird beendet";
+const char kResolutionText[] = "Ihre Aufl\xF6sung ist zu klein eingestellt - Minimum 1024x768";
+const char kAccessViolationText[] =
+    "An attemped read or write to/from an address to which that process isn't allowed";
+
+// Checks a box by title, text and icon, presses OK and returns whether it was there.
+void expectBoxAndDismiss(Program& program, const char* title, const char* text, BoxIcon icon)
+{
+    HWND box = program.waitForBox(title);
+    ASSERT_NE(box, nullptr) << "no box titled \"" << title << "\"";
+    EXPECT_EQ(boxText(box), text);
+    EXPECT_STREQ(iconName(boxIcon(box)), iconName(icon));
+    dismissBox(box);
+}
+
+void expectEndsWithZero(Program& program)
+{
+    DWORD code = 1234;
+    ASSERT_TRUE(program.waitForExit(10000, &code)) << "the program did not end";
+    EXPECT_EQ(code, 0u);
+}
+
+class Startup : public OrniloTest {};
+
+TEST_F(Startup, MissingLanguageFileIsReportedAndEndsWithZero)
+{
+    ASSERT_ON_SCREEN(1024, 768);
+    ProgramCopy copy(false);
+    Program program(copy.exe());
+    expectBoxAndDismiss(program, kErrorTitle, kLanguageText, BoxIcon::Warning);
+    EXPECT_EQ(program.bar(), nullptr);
+    expectEndsWithZero(program);
+    // The refusal comes before anything in the profile is touched.
+    EXPECT_FALSE(fileExists(settingsFile()));
+}
+
+TEST_F(Startup, MissingLanguageFileIsReportedEvenWhileAnotherCopyRuns)
+{
+    ASSERT_ON_SCREEN(1024, 768);
+    Program first;
+    ASSERT_NE(first.waitForBar(), nullptr);
+    ProgramCopy copy(false);
+    Program second(copy.exe());
+    expectBoxAndDismiss(second, kErrorTitle, kLanguageText, BoxIcon::Warning);
+    expectEndsWithZero(second);
+    EXPECT_TRUE(first.running());
+    EXPECT_NE(first.bar(), nullptr);
+}
+
+TEST_F(Startup, SecondCopyEndsAtOnceWithZeroAndNoWindow)
+{
+    ASSERT_ON_SCREEN(1024, 768);
+    Program first;
+    ASSERT_NE(first.waitForBar(), nullptr);
+    ProgramCopy copy(true);  // another folder: the instance rule is system-wide
+    for (const std::string& exe : {orniloExe(), copy.exe()}) {
+        SCOPED_TRACE(exe);
+        Program second(exe);
+        std::string windowClass;
+        HWND seen = nullptr;
+        waitUntil([&] { return (seen = second.anyWindow(&windowClass)) != nullptr || !second.running(); },
+                  10000);
+        EXPECT_EQ(seen, nullptr) << "the second copy showed a window of class " << windowClass;
+        expectEndsWithZero(second);
+    }
+    EXPECT_TRUE(first.running());
+}
+
+TEST_F(Startup, FaultOnWorkerThreadShowsBothCrashBoxesAndEndsWithZero)
+{
+    ASSERT_ON_SCREEN(1024, 768);
+    Program program;
+    ASSERT_NE(program.waitForBar(), nullptr);
+    ASSERT_TRUE(program.injectFault());
+    expectBoxAndDismiss(program, "errorbeschreibung", kAccessViolationText, BoxIcon::None);
+    expectBoxAndDismiss(program, "errorzeile", "-1", BoxIcon::None);
+    expectEndsWithZero(program);
+}
+
+struct ExitRequest {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+};
+
+class Exit : public OrniloTest, public ::testing::WithParamInterface<ExitRequest> {};
+
+TEST_P(Exit, EndsTheProgramWithZero)
+{
+    ASSERT_ON_SCREEN(1024, 768);
+    Program program;
+    HWND bar = program.waitForBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(PostMessageA(bar, GetParam().message, GetParam().wParam, 0));
+    expectEndsWithZero(program);
+    EXPECT_EQ(program.anyWindow(), nullptr);
+    // A fresh start works again: the instance lock ended with the process.
+    Program again;
+    EXPECT_NE(again.waitForBar(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, Exit,
+                         ::testing::Values(ExitRequest{"CloseRequest", WM_CLOSE, 0},
+                                           ExitRequest{"MenuExit", WM_COMMAND, 0}),
+                         [](const ::testing::TestParamInfo<ExitRequest>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Only the width counts: 1023 is refused, 1024 is enough whatever the height.
+class NarrowScreen : public OrniloTest {};
+
+TEST_F(NarrowScreen, IsRefusedWithItsBoxAndZero)
+{
+    ASSERT_ON_SCREEN(1023, 768);
+    Program program;
+    expectBoxAndDismiss(program, kErrorTitle, kResolutionText, BoxIcon::Warning);
+    EXPECT_EQ(program.bar(), nullptr);
+    expectEndsWithZero(program);
+    EXPECT_FALSE(fileExists(settingsFile()));
+}
+
+}  // namespace
