@@ -1,0 +1,212 @@
+// What each slot shows: texture, the icon of its entry's kind, its tool tip.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+
+#include "core/app_state.h"
+#include "core/event_loop.h"
+#include "core/objects.h"
+#include "platform/platform.h"
+#include "tests/inproc/bar_fixture.h"
+
+bool imageHandles(int number, HBITMAP& bitmap, HICON& icon);
+
+namespace {
+
+HICON shellIcon(int index)
+{
+    return ExtractIconA(GetModuleHandleA(nullptr), "shell32.dll", index);
+}
+
+HICON ownIcon(int image)
+{
+    HBITMAP bitmap = nullptr;
+    HICON icon = nullptr;
+    imageHandles(image, bitmap, icon);
+    return icon;
+}
+
+// A 24-bit bottom-up BMP of the assets folder as 0xRRGGBB, top row first.
+Pixels assetBitmap(const char* name)
+{
+    std::string path = std::string(ORNILO_SOURCE_DIR) + "/assets/" + name;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    std::vector<unsigned char> bytes;
+    if (file) {
+        int c;
+        while ((c = std::fgetc(file)) != EOF) {
+            bytes.push_back(static_cast<unsigned char>(c));
+        }
+        std::fclose(file);
+    }
+    if (bytes.size() < 54) {
+        return Pixels();
+    }
+    unsigned offset = bytes[10] | bytes[11] << 8 | bytes[12] << 16;
+    int width = bytes[18] | bytes[19] << 8;
+    int height = bytes[22] | bytes[23] << 8;
+    int stride = (width * 3 + 3) & ~3;
+    Pixels pixels;
+    for (int row = height - 1; row >= 0; --row) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* p = &bytes[offset + row * stride + x * 3];
+            pixels.push_back(p[2] << 16 | p[1] << 8 | p[0]);
+        }
+    }
+    return pixels;
+}
+
+class Faces : public BarFixture {};
+
+TEST_F(Faces, ProgramShowsItsFirstIconAtFourFourAndItsPath)
+{
+    std::string program = ownExecutable();
+    storeEntry(2, program);
+    reloadBar();
+    HICON icon = ExtractIconA(GetModuleHandleA(nullptr), program.c_str(), 0);
+    ASSERT_NE(icon, nullptr);
+    Pixels face = slotPixels(2);
+    EXPECT_EQ(face, expectedFace(plainBackground(), icon, 4, 4));
+    EXPECT_NE(face, expectedFace(plainBackground(), icon, 5, 5));
+    EXPECT_EQ(slotToolTip(2), program);
+    DestroyIcon(icon);
+}
+
+TEST_F(Faces, ProgramWithoutIconShowsTheFallbackAtFiveFive)
+{
+    const std::string missing = "C:\\nowhere\\gone.exe";
+    storeEntry(0, missing);
+    reloadBar();
+    EXPECT_EQ(slotPixels(0), expectedFace(plainBackground(), ownIcon(kImageFallback), 5, 5));
+    EXPECT_EQ(slotToolTip(0), missing);
+}
+
+TEST_F(Faces, ExtensionTestIsCaseSensitiveAndFoldersGetTheFolderIcon)
+{
+    // The same program under a name ending in capitals is not a program here.
+    std::string capitals = profile + "Copy.EXE";
+    ASSERT_TRUE(CopyFileA(ownExecutable().c_str(), capitals.c_str(), FALSE));
+    storeEntry(1, capitals);
+    storeEntry(3, "C:\\windows");
+    reloadBar();
+    HICON folder = shellIcon(4);
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(slotPixels(1), expectedFace(plainBackground(), folder, 4, 4));
+    EXPECT_EQ(slotToolTip(1), capitals);
+    EXPECT_EQ(slotPixels(3), expectedFace(plainBackground(), folder, 4, 4));
+    EXPECT_EQ(slotToolTip(3), "C:\\windows");
+    DestroyIcon(folder);
+    DeleteFileA(capitals.c_str());
+}
+
+struct SystemFace {
+    const char* name;
+    int shellIndex;  // -1: one of the program's own images
+    int ownImage;
+    int label;       // 0: the stored name itself
+};
+
+const SystemFace kSystemFaces[] = {
+    {"Arbeitsplatz", 15, -1, 14},   {"Netzwerkumgebung", 17, -1, 17}, {"Systemsteuerung", 21, -1, 18},
+    {"Drucker", 16, -1, 19},        {"Papierkorb", 31, -1, 20},       {"Abmelden", -1, kImageLogoff, 21},
+    {"Neustart", -1, kImageRestart, 22}, {"Beenden", -1, kImageShutdown, 23},
+};
+
+TEST_F(Faces, SystemEntriesShowTheirIconAndLabelInBothLanguages)
+{
+    int slot = 0;
+    for (const SystemFace& entry : kSystemFaces) {
+        storeEntry(slot++, entry.name);
+    }
+    for (const char* language : {"Deutsch", "Englisch"}) {
+        applySetting("Sprache", std::string(language));
+        slot = 0;
+        for (const SystemFace& entry : kSystemFaces) {
+            SCOPED_TRACE(testing::Message() << entry.name << " in " << language);
+            HICON icon = entry.shellIndex >= 0 ? shellIcon(entry.shellIndex) : ownIcon(entry.ownImage);
+            ASSERT_NE(icon, nullptr);
+            EXPECT_EQ(slotPixels(slot), expectedFace(plainBackground(), icon, 4, 4));
+            EXPECT_EQ(slotToolTip(slot), labelTable.text[entry.label]);
+            EXPECT_NE(labelTable.text[entry.label], "Error");
+            if (entry.shellIndex >= 0) {
+                DestroyIcon(icon);
+            }
+            ++slot;
+        }
+    }
+    EXPECT_EQ(slotToolTip(0), "My Computer") << "the English label of Arbeitsplatz";
+}
+
+TEST_F(Faces, InternetExplorerAndDocumentsHaveAFaceOnEverySystem)
+{
+    storeEntry(5, "Internet Explorer");
+    storeEntry(6, "Eigene Dateien");
+    for (const char* language : {"Deutsch", "Englisch"}) {
+        applySetting("Sprache", std::string(language));
+        EXPECT_EQ(slotToolTip(5), "Internet Explorer");
+        EXPECT_EQ(slotToolTip(6), labelTable.text[15]);
+        EXPECT_NE(slotPixels(5), plainBackground()) << "an icon is drawn for Internet Explorer";
+        EXPECT_NE(slotPixels(6), plainBackground()) << "an icon is drawn for the documents";
+    }
+}
+
+TEST_F(Faces, TexturesLieUnderEmptySlotsAndUnderFaces)
+{
+    storeEntry(4, "Beenden");
+    applySetting("textur", 3);
+    Pixels vents = assetBitmap("texture3.bmp");
+    ASSERT_EQ(vents.size(), 1600u);
+    EXPECT_EQ(slotPixels(0), vents);
+    EXPECT_EQ(slotPixels(4), expectedFace(vents, ownIcon(kImageShutdown), 4, 4));
+
+    applySetting("textur", 0);
+    EXPECT_EQ(slotPixels(0), plainBackground());
+    EXPECT_EQ(slotPixels(4), expectedFace(plainBackground(), ownIcon(kImageShutdown), 4, 4));
+}
+
+TEST_F(Faces, TextureOutsideTheRangeShowsThePlainColour)
+{
+    applySetting("textur", 12);
+    int expectedSlots = (screenWidth() - 40 - 23) / 43 + 1;
+    EXPECT_EQ(appState.slotCount, expectedSlots);
+    for (int k = 0; k < appState.slotCount; k += 7) {
+        EXPECT_EQ(slotPixels(k), plainBackground()) << "slot " << k;
+    }
+}
+
+TEST_F(Faces, LaterOfTwoEntriesOnOneSlotIsShown)
+{
+    storeEntry(4, "Papierkorb");
+    storeEntry(4, "Drucker");
+    reloadBar();
+    HICON printers = shellIcon(16);
+    EXPECT_EQ(slotPixels(4), expectedFace(plainBackground(), printers, 4, 4));
+    EXPECT_EQ(slotToolTip(4), labelTable.text[19]);
+    DestroyIcon(printers);
+}
+
+TEST_F(Faces, FaceImageFollowsTheEntryIndexNotTheSlot)
+{
+    storeEntry(9, "Neustart");
+    storeEntry(2, "Beenden");
+    storeEntry(7, "Abmelden");
+    reloadBar();
+    EXPECT_EQ(slotBitmap(9), imageBitmap(kImageFirstFace + 0));
+    EXPECT_EQ(slotBitmap(2), imageBitmap(kImageFirstFace + 1));
+    EXPECT_EQ(slotBitmap(7), imageBitmap(kImageFirstFace + 2));
+}
+
+TEST_F(Faces, RemovedEntryLeavesTheBareTexture)
+{
+    storeEntry(3, "Papierkorb");
+    reloadBar();
+    ASSERT_NE(slotPixels(3), plainBackground());
+    removeEntries(3);
+    readEntries(entryTable);
+    reloadBar();
+    EXPECT_EQ(slotPixels(3), plainBackground());
+    EXPECT_EQ(slotToolTip(3), "<no tool tip>");
+}
+
+}  // namespace
