@@ -1,5 +1,6 @@
 // Times how long programs take from process start until their top-level
-// window is visible, alternating between them, and prints the medians.
+// window is visible, and until they first wait for input (start-up done),
+// alternating between them, and prints the medians.
 //   bench_startup_timer RUNS exe1 windowClass1 [exe2 windowClass2 ...]
 #include <windows.h>
 
@@ -36,9 +37,14 @@ std::string folderOf(const std::string& path)
     return path.substr(0, path.find_last_of("\\/") + 1);
 }
 
-// Milliseconds from CreateProcess to the visible window; negative on failure.
-double timeOneStart(const std::string& exe, const char* windowClass)
+struct Timing {
+    double visible = -1;  // ms to the visible window; negative on failure
+    double idle = -1;     // ms until the program first waits for input
+};
+
+Timing timeOneStart(const std::string& exe, const char* windowClass)
 {
+    Timing timing;
     LARGE_INTEGER frequency, start, now;
     QueryPerformanceFrequency(&frequency);
     STARTUPINFOA startup{};
@@ -48,28 +54,32 @@ double timeOneStart(const std::string& exe, const char* windowClass)
     QueryPerformanceCounter(&start);
     if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
                         folderOf(exe).c_str(), &startup, &info))
-        return -1;
+        return timing;
     Search search{info.dwProcessId, windowClass, nullptr};
-    double elapsed = -1;
     for (;;) {
         EnumWindows(visit, reinterpret_cast<LPARAM>(&search));
         QueryPerformanceCounter(&now);
         double ms = 1000.0 * double(now.QuadPart - start.QuadPart) / double(frequency.QuadPart);
         if (search.found) {
-            elapsed = ms;
+            timing.visible = ms;
             break;
         }
         if (ms > 20000 || WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0) break;
         Sleep(1);
     }
-    if (search.found) PostMessageA(search.found, WM_CLOSE, 0, 0);
+    if (search.found) {
+        WaitForInputIdle(info.hProcess, 20000);
+        QueryPerformanceCounter(&now);
+        timing.idle = 1000.0 * double(now.QuadPart - start.QuadPart) / double(frequency.QuadPart);
+        PostMessageA(search.found, WM_CLOSE, 0, 0);
+    }
     if (WaitForSingleObject(info.hProcess, 5000) != WAIT_OBJECT_0) {
         TerminateProcess(info.hProcess, 1);
         WaitForSingleObject(info.hProcess, 5000);
     }
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
-    return elapsed;
+    return timing;
 }
 
 double median(std::vector<double> values)
@@ -89,27 +99,32 @@ int main(int argc, char** argv)
     }
     int runs = std::max(1, std::atoi(argv[1]));
     int programs = (argc - 2) / 2;
-    std::vector<std::vector<double>> times(programs);
+    std::vector<std::vector<double>> times(programs), idle(programs);
     // One warm-up start each, not counted: the first start loads the files.
     for (int p = 0; p < programs; ++p) timeOneStart(argv[2 + 2 * p], argv[3 + 2 * p]);
     for (int run = 0; run < runs; ++run) {
         for (int p = 0; p < programs; ++p) {
-            double ms = timeOneStart(argv[2 + 2 * p], argv[3 + 2 * p]);
-            if (ms < 0) {
+            Timing t = timeOneStart(argv[2 + 2 * p], argv[3 + 2 * p]);
+            if (t.visible < 0) {
                 std::fprintf(stderr, "%s: no visible %s window\n", argv[2 + 2 * p], argv[3 + 2 * p]);
                 return 1;
             }
-            times[p].push_back(ms);
-            std::printf("run %2d  %-24s %8.1f ms\n", run + 1, argv[3 + 2 * p], ms);
+            times[p].push_back(t.visible);
+            idle[p].push_back(t.idle);
+            std::printf("run %2d  %-20s visible %7.1f ms   idle %7.1f ms\n", run + 1, argv[3 + 2 * p],
+                        t.visible, t.idle);
         }
     }
     std::printf("\n");
     for (int p = 0; p < programs; ++p)
-        std::printf("median %-24s %8.1f ms  (min %.1f, max %.1f, %d runs)\n", argv[3 + 2 * p],
-                    median(times[p]), *std::min_element(times[p].begin(), times[p].end()),
-                    *std::max_element(times[p].begin(), times[p].end()), runs);
-    if (programs >= 2)
-        std::printf("ratio %s / %s: %.2f\n", argv[3], argv[5], median(times[0]) / median(times[1]));
+        std::printf("median %-20s visible %7.1f ms (min %.1f, max %.1f)   idle %7.1f ms, %d runs\n",
+                    argv[3 + 2 * p], median(times[p]),
+                    *std::min_element(times[p].begin(), times[p].end()),
+                    *std::max_element(times[p].begin(), times[p].end()), median(idle[p]), runs);
+    if (programs >= 2) {
+        std::printf("ratio %s / %s, visible: %.2f\n", argv[3], argv[5], median(times[0]) / median(times[1]));
+        std::printf("ratio %s / %s, idle:    %.2f\n", argv[3], argv[5], median(idle[0]) / median(idle[1]));
+    }
     std::fflush(stdout);
     return 0;
 }

@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# Builds and tests everything, from a fresh Debian 12 (as root) on:
+#   1. installs what is missing (apt, only when something is missing);
+#   2. configures and builds the presets native, win64 and win32;
+#   3. runs the native tests, then the Windows tests under Wine (each Wine
+#      group starts and stops its own Xvfb: no display is needed);
+#   4. checks the shipped build/win32/ornilo.exe: size, PE32 i386 GUI, and
+#      imports from system DLLs only, with no function newer than XP.
+# Prints a summary; exits non-zero when anything failed.
+# With --install-only it only installs the missing packages.
+set -uo pipefail
+
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$repo"
+jobs="${ORNILO_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+log_dir="$repo/build/test-all"
+
+packages=(wine64 fonts-wine libxcursor1 g++-mingw-w64-i686 g++-mingw-w64-x86-64 cmake make
+          googletest xvfb xdotool x11-utils imagemagick xcompmgr libx11-dev python3)
+
+declare -a summary=()
+passed=0
+failed=0
+
+stage() { printf '\n===== %s =====\n' "$*"; }
+record() {  # record PASSED|FAILED "what" "detail" [passes fails]: one check, or a test run
+  if [ $# -ge 5 ]; then
+    passed=$((passed + $4)); failed=$((failed + $5))
+  elif [ "$1" = PASSED ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+  fi
+  summary+=("$(printf '%-7s %-34s %s' "$1" "$2" "${3:-}")")
+}
+
+install_missing() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    echo "all packages present"
+    return 0
+  fi
+  echo "installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get update -q &&
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# Counts of one ctest run, from its output: "N% tests passed, F tests failed out of T".
+ctest_counts() {
+  sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\1 \2/p' "$1" | tail -n1
+}
+
+run_ctest() {  # run_ctest preset
+  local preset="$1" out="$log_dir/ctest-$1.log"
+  stage "ctest --preset $preset"
+  # The tests carry their own time limits; this one only guards the whole run.
+  timeout --kill-after=20 1200 ctest --preset "$preset" --timeout 300 2>&1 </dev/null | tee "$out"
+  local counts
+  counts="$(ctest_counts "$out")"
+  if [ -z "$counts" ]; then
+    if grep -q 'No tests were found' "$out"; then
+      record PASSED "ctest $preset" "no tests"
+    else
+      record FAILED "ctest $preset" "no result (see $out)"
+    fi
+    return
+  fi
+  local bad total
+  read -r bad total <<<"$counts"
+  if [ "$bad" -eq 0 ]; then
+    record PASSED "ctest $preset" "$total tests" "$total" 0
+  else
+    record FAILED "ctest $preset" "$bad of $total tests failed: $(grep -E '^\s+[0-9]+ - ' "$out" | sed 's/^ *[0-9]* - //; s/ (.*//' | tr '\n' ' ')" $((total - bad)) "$bad"
+  fi
+}
+
+build_preset() {  # build_preset name
+  local preset="$1" out="$log_dir/build-$1.log"
+  stage "configure and build $preset"
+  if ! cmake --preset "$preset" >"$out" 2>&1 </dev/null; then
+    tail -n 30 "$out"
+    record FAILED "configure $preset" "see $out"
+    return 1
+  fi
+  # -k: a target that does not build must not hide the results of the others.
+  if cmake --build --preset "$preset" -j "$jobs" -- -k >>"$out" 2>&1 </dev/null; then
+    grep -E 'warning:' "$out" | sort -u | head -n 20
+    record PASSED "build $preset"
+  else
+    grep -E 'error|Error' "$out" | head -n 40
+    record FAILED "build $preset" "see $out"
+  fi
+}
+
+# Functions that Windows 2000/XP lack (first shipped with Vista or later).
+newer_functions='GetTickCount64|InitializeSRWLock|AcquireSRWLock.*|ReleaseSRWLock.*|TryAcquireSRWLock.*|InitializeConditionVariable|SleepConditionVariable.*|WakeConditionVariable|WakeAllConditionVariable|InitOnce.*|Fls(Alloc|Free|GetValue|SetValue)|CreateSymbolicLink.*|GetFinalPathNameByHandle.*|CompareStringEx|LCMapStringEx|GetLocaleInfoEx|GetUserDefaultLocaleName|CreateEventEx.*|CreateMutexEx.*|CreateSemaphoreEx.*|CreateWaitableTimerEx.*|InitializeCriticalSectionEx|SetFileInformationByHandle|GetFileInformationByHandleEx|QueryFullProcessImageName.*|CancelIoEx|GetErrorMode|RegGetValue.*|RegDeleteTree.*|RegSetKeyValue.*|SHGetKnownFolderPath|SHCreateItemFromParsingName|TaskDialog.*|SetProcessDPIAware|ChangeWindowMessageFilter.*|GetSystemTimePreciseAsFileTime|CreateThreadpool.*|SubmitThreadpoolWork|GetCurrentProcessorNumber|Wow64DisableWow64FsRedirection|Wow64RevertWow64FsRedirection|GetDpiFor.*|SetThreadDescription|AddDllDirectory|SetDefaultDllDirectories|GetThreadId|GetProcessIdOfThread'
+system_dlls='kernel32|user32|gdi32|shell32|comctl32|comdlg32|ole32|oleaut32|advapi32|winmm|msvcrt|shlwapi|version|ws2_32|wsock32|msimg32|imm32|uxtheme'
+
+check_shipped_exe() {
+  local exe="$repo/build/win32/ornilo.exe" objdump=i686-w64-mingw32-objdump
+  stage "shipped $exe"
+  if [ ! -f "$exe" ]; then
+    record FAILED "shipped exe" "build/win32/ornilo.exe is missing"
+    return
+  fi
+  local size dump
+  size=$(stat -c %s "$exe")
+  if [ "$size" -lt $((512 * 1024)) ]; then
+    record PASSED "shipped exe size" "$((size / 1024)) KB (< 512 KB)"
+  else
+    record FAILED "shipped exe size" "$((size / 1024)) KB, limit 512 KB"
+  fi
+  dump="$($objdump -p "$exe" 2>&1)"
+  if $objdump -f "$exe" | grep -q 'file format pei-i386' &&
+     grep -q 'Magic.*(PE32)' <<<"$dump" &&
+     grep -qE 'Subsystem[[:space:]]+0*2[[:space:]]+\(Windows GUI\)' <<<"$dump"; then
+    record PASSED "shipped exe format" "PE32 i386, Windows GUI"
+  else
+    record FAILED "shipped exe format" "not a PE32 i386 GUI program"
+  fi
+  local dlls others
+  dlls="$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump" | tr -d '\r' | sort -uf | tr '\n' ' ')"
+  others="$(tr ' ' '\n' <<<"$dlls" | grep -v '^$' | grep -viE "^($system_dlls)\.dll$" | tr '\n' ' ')"
+  echo "imports: $dlls"
+  if [ -n "$dlls" ] && [ -z "$others" ]; then
+    record PASSED "shipped exe DLLs" "$dlls"
+  else
+    record FAILED "shipped exe DLLs" "not system DLLs: ${others:-none imported}"
+  fi
+  local functions newer
+  functions="$(sed -n '/^[[:space:]]*DLL Name:/,/^$/p' <<<"$dump" |
+               sed -nE 's/^[[:space:]]+[0-9a-f]+[[:space:]]+[0-9]+[[:space:]]+([A-Za-z_][A-Za-z0-9_@]*)$/\1/p')"
+  newer="$(grep -xE "$newer_functions" <<<"$functions" | tr '\n' ' ')"
+  echo "imported functions: $(wc -l <<<"$functions")"
+  if [ -z "$functions" ]; then
+    record FAILED "shipped exe functions" "no imported functions found"
+  elif [ -z "$newer" ]; then
+    record PASSED "shipped exe functions" "none newer than XP"
+  else
+    record FAILED "shipped exe functions" "newer than XP: $newer"
+  fi
+}
+
+stop_wine() {
+  for prefix in "$repo/build/wine/prefix" "$repo/build/wine/screen-prefix"; do
+    [ -d "$prefix" ] && WINEPREFIX="$prefix" timeout 20 /usr/lib/wine/wineserver -k >/dev/null 2>&1
+  done
+  return 0
+}
+trap stop_wine EXIT
+
+if [ "${1:-}" = --install-only ]; then
+  install_missing
+  exit
+fi
+
+start=$(date +%s)
+stage "packages"
+if install_missing; then record PASSED "packages"; else record FAILED "packages" "apt-get failed"; fi
+mkdir -p "$log_dir"
+
+for preset in native win64 win32; do
+  build_preset "$preset"
+done
+[ -d build/native ] && run_ctest native
+[ -d build/win64 ] && run_ctest win64
+stop_wine
+check_shipped_exe
+
+stage "summary ($(( $(date +%s) - start )) s)"
+printf '%s\n' "${summary[@]}"
+echo "(ctest entries count one each; every other line above counts one)"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
