@@ -4,11 +4,11 @@
 // in one step, so a kill leaves the old or the new list, never a mixture.
 #include "store/entry_list.h"
 
-#include <climits>
 #include <vector>
 
 #include "store/file_io.h"
 #include "store/line_cipher.h"
+#include "store/preference_file.h"
 #include "store/settings.h"
 
 namespace {
@@ -47,26 +47,11 @@ void writeList(const std::vector<std::string>& lines)
 
 }  // namespace
 
-// Blanks, an optional sign, then digits; no digits give 0. Numbers beyond
-// the 32-bit range are clamped.
+// Blanks, then a number as the settings write it.
 int slotNumber(const std::string& slotText)
 {
-    std::size_t k = 0;
-    while (k < slotText.size() && (slotText[k] == ' ' || slotText[k] == '\t'))
-        ++k;
-    bool negative = false;
-    if (k < slotText.size() && (slotText[k] == '+' || slotText[k] == '-')) {
-        negative = slotText[k] == '-';
-        ++k;
-    }
-    long long magnitude = 0;
-    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
-    for (; k < slotText.size() && slotText[k] >= '0' && slotText[k] <= '9'; ++k) {
-        magnitude = magnitude * 10 + (slotText[k] - '0');
-        if (magnitude > limit)
-            magnitude = limit;
-    }
-    return static_cast<int>(negative ? -magnitude : magnitude);
+    std::size_t start = slotText.find_first_not_of(" \t");
+    return start == std::string::npos ? 0 : parseNumber(slotText.substr(start));
 }
 
 // Only the first 101 pairs fit the table; later pairs stay in the file.

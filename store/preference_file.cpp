@@ -82,26 +82,6 @@ std::string fromUtf8(const std::string& text)
     return out;
 }
 
-// Optional sign, then digits up to the first non-digit; no digits give 0.
-// Values beyond the 32-bit range are clamped to INT_MIN or INT_MAX.
-int parseNumber(const std::string& text)
-{
-    std::size_t k = 0;
-    bool negative = false;
-    if (k < text.size() && (text[k] == '+' || text[k] == '-')) {
-        negative = text[k] == '-';
-        ++k;
-    }
-    long long magnitude = 0;
-    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
-    for (; k < text.size() && text[k] >= '0' && text[k] <= '9'; ++k) {
-        magnitude = magnitude * 10 + (text[k] - '0');
-        if (magnitude > limit)
-            magnitude = limit;
-    }
-    return static_cast<int>(negative ? -magnitude : magnitude);
-}
-
 PreferenceLine parseLine(const std::string& line)
 {
     PreferenceLine parsed;
@@ -234,6 +214,26 @@ void writeValue(PreferenceFile& file, const std::string& key, const std::string&
 }
 
 }  // namespace
+
+// Optional sign, then digits up to the first non-digit; no digits give 0.
+// Values beyond the 32-bit range are clamped to INT_MIN or INT_MAX.
+int parseNumber(const std::string& text)
+{
+    std::size_t k = 0;
+    bool negative = false;
+    if (k < text.size() && (text[k] == '+' || text[k] == '-')) {
+        negative = text[k] == '-';
+        ++k;
+    }
+    long long magnitude = 0;
+    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+    for (; k < text.size() && text[k] >= '0' && text[k] <= '9'; ++k) {
+        magnitude = magnitude * 10 + (text[k] - '0');
+        if (magnitude > limit)
+            magnitude = limit;
+    }
+    return static_cast<int>(negative ? -magnitude : magnitude);
+}
 
 bool PreferenceFile::open(const std::string& filePath)
 {

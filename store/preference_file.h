@@ -35,5 +35,8 @@ struct PreferenceFile {
     void close();
 };
 
+// Optional sign, then digits up to the first non-digit; no digits give 0.
+int parseNumber(const std::string& text);
+
 // The one instance the program uses (settings and language file in turn).
 extern PreferenceFile preferenceFile;
