@@ -1,5 +1,6 @@
 // Numbered top-level windows, their two window procedures, and the event
 // wait that turns every message of the GUI thread into one event.
+#include "core/objects.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
 
@@ -75,29 +76,36 @@ static void commandToEvent(HWND window, WPARAM wParam, LPARAM lParam)
     int number = windowNumber(window);
     if (lParam == 0) {
         if (HIWORD(wParam) == 0) {
-            queueEvent(13101, LOWORD(wParam), number, wParam);
+            queueEvent(kEventMenu, LOWORD(wParam), number, wParam);
         }
         return;
     }
     if (HIWORD(wParam) == BN_CLICKED) {
-        queueEvent(13100, LOWORD(wParam), number, wParam);
+        queueEvent(kEventGadget, LOWORD(wParam), number, wParam);
     }
 }
 
-static LRESULT CALLBACK barWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+// Clicks, menu choices and close requests become events in both classes.
+static bool raiseEvent(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_COMMAND:
         commandToEvent(window, wParam, lParam);
-        return 0;
+        return true;
     case WM_CLOSE:
-        queueEvent(WM_CLOSE, 0, windowNumber(window), wParam);
+        queueEvent(kEventCloseWindow, 0, windowNumber(window), wParam);
+        return true;
+    }
+    return false;
+}
+
+static LRESULT CALLBACK barWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (raiseEvent(window, message, wParam, lParam)) {
         return 0;
-    case WM_ERASEBKGND:
-        if (eraseBackground(window, reinterpret_cast<HDC>(wParam))) {
-            return 1;
-        }
-        break;
+    }
+    if (message == WM_ERASEBKGND && eraseBackground(window, reinterpret_cast<HDC>(wParam))) {
+        return 1;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -105,17 +113,11 @@ static LRESULT CALLBACK barWindowProc(HWND window, UINT message, WPARAM wParam, 
 // The dialog also reports its trackbar: every notification is a gadget event.
 static LRESULT CALLBACK dialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    switch (message) {
-    case WM_COMMAND:
-        commandToEvent(window, wParam, lParam);
+    if (raiseEvent(window, message, wParam, lParam)) {
         return 0;
-    case WM_HSCROLL:
-        if (lParam) {
-            queueEvent(13100, GetDlgCtrlID(reinterpret_cast<HWND>(lParam)), windowNumber(window), wParam);
-        }
-        return 0;
-    case WM_CLOSE:
-        queueEvent(WM_CLOSE, 0, windowNumber(window), wParam);
+    }
+    if (message == WM_HSCROLL && lParam) {
+        queueEvent(kEventGadget, GetDlgCtrlID(reinterpret_cast<HWND>(lParam)), windowNumber(window), wParam);
         return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
