@@ -162,12 +162,13 @@ private:
     HWND bar_ = nullptr;
 };
 
+// Opacity is 255 - "transparenz", held within 0..255.
 TEST_F(BarSettings, OpacityIsTheComplementOfTransparenz)
 {
     const struct {
         const char* transparenz;
         BYTE alpha;
-    } cases[] = {{"0", 255}, {"100", 155}, {"255", 0}};
+    } cases[] = {{"0", 255}, {"100", 155}, {"255", 0}, {"300", 0}, {"-10", 255}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("transparenz = ") + c.transparenz);
         StartedWith started({{"transparenz", c.transparenz}});
@@ -182,12 +183,13 @@ TEST_F(BarSettings, OpacityIsTheComplementOfTransparenz)
     }
 }
 
+// Only 1 puts the bar into the topmost band; any other value leaves it out.
 TEST_F(BarSettings, StickyPutsTheBarOnTop)
 {
     const struct {
         const char* sticky;
         bool topmost;
-    } cases[] = {{"1", true}, {"0", false}};
+    } cases[] = {{"1", true}, {"0", false}, {"2", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("sticky = ") + c.sticky);
         StartedWith started({{"sticky", c.sticky}});

@@ -86,6 +86,45 @@ TEST_F(Startup, FaultOnWorkerThreadShowsBothCrashBoxesAndEndsWithZero)
     expectEndsWithZero(program);
 }
 
+// A stand-in for the desktop-icons window ("Program Manager"), which plain
+// Wine lacks. Its own thread answers messages, so that the program's
+// ShowWindow calls on it do not wait on the test.
+class DesktopIconsWindow {
+public:
+    DesktopIconsWindow()
+    {
+        ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        thread_ = CreateThread(nullptr, 0, run, this, 0, &threadId_);
+        WaitForSingleObject(ready_, 5000);
+    }
+    ~DesktopIconsWindow()
+    {
+        PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
+        WaitForSingleObject(thread_, 5000);
+        CloseHandle(thread_);
+        CloseHandle(ready_);
+    }
+    HWND window() const { return window_; }
+    bool visible() const { return IsWindowVisible(window_) != FALSE; }
+
+private:
+    static DWORD WINAPI run(LPVOID self)
+    {
+        DesktopIconsWindow* me = static_cast<DesktopIconsWindow*>(self);
+        me->window_ = CreateWindowExA(WS_EX_TOOLWINDOW, "Static", "Program Manager", WS_POPUP | WS_VISIBLE,
+                                      0, 700, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        SetEvent(me->ready_);
+        MSG message;
+        while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+        DestroyWindow(me->window_);
+        return 0;
+    }
+    HANDLE ready_ = nullptr;
+    HANDLE thread_ = nullptr;
+    DWORD threadId_ = 0;
+    HWND window_ = nullptr;
+};
+
 struct ExitRequest {
     const char* name;
     UINT message;
@@ -94,15 +133,22 @@ struct ExitRequest {
 
 class Exit : public OrniloTest, public ::testing::WithParamInterface<ExitRequest> {};
 
-TEST_P(Exit, EndsTheProgramWithZero)
+// Ends with code 0 and shows the desktop icons again, though "Desktop" = 1
+// had them hidden.
+TEST_P(Exit, EndsTheProgramWithZeroAndShowsTheDesktopIcons)
 {
     ASSERT_ON_SCREEN(1024, 768);
+    DesktopIconsWindow desktopIcons;
+    ASSERT_NE(desktopIcons.window(), nullptr);
+    writeSettingsLines(settingsWith({{"Desktop", "1"}}));
     Program program;
     HWND bar = program.waitForBar();
     ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return !desktopIcons.visible(); }, 5000)) << "icons not hidden";
     ASSERT_TRUE(PostMessageA(bar, GetParam().message, GetParam().wParam, 0));
     expectEndsWithZero(program);
     EXPECT_EQ(program.anyWindow(), nullptr);
+    EXPECT_TRUE(desktopIcons.visible());
     // A fresh start works again: the instance lock ended with the process.
     Program again;
     EXPECT_NE(again.waitForBar(), nullptr);
