@@ -161,6 +161,23 @@ INSTANTIATE_TEST_SUITE_P(Requests, Exit,
                              return std::string(info.param.name);
                          });
 
+// The crash report brings hidden desktop icons back too, as every other way out does.
+TEST_F(Startup, FaultShowsHiddenDesktopIconsAgain)
+{
+    ASSERT_ON_SCREEN(1024, 768);
+    DesktopIconsWindow desktopIcons;
+    ASSERT_NE(desktopIcons.window(), nullptr);
+    writeSettingsLines(settingsWith({{"Desktop", "1"}}));
+    Program program;
+    ASSERT_NE(program.waitForBar(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !desktopIcons.visible(); }, 5000)) << "icons not hidden";
+    ASSERT_TRUE(program.injectFault());
+    expectBoxAndDismiss(program, "errorbeschreibung", kAccessViolationText, BoxIcon::None);
+    expectBoxAndDismiss(program, "errorzeile", "-1", BoxIcon::None);
+    expectEndsWithZero(program);
+    EXPECT_TRUE(waitUntil([&] { return desktopIcons.visible(); }, 5000));
+}
+
 // Only the width counts: 1023 is refused, 1024 is enough whatever the height.
 class NarrowScreen : public OrniloTest {};
 
