@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <cstdio>
+
 #include "core/app_state.h"
 #include "core/event_loop.h"
 #include "core/objects.h"
@@ -39,6 +41,7 @@ TEST_F(Reload, HundredsOfReloadsUseNoMoreMemory)
         }
     }
     SIZE_T after = privateBytes();
+    std::printf("memory after %d more reloads: %+ld KB\n", reloads, static_cast<long>(after - before) / 1024);
     // Leaking one 40 x 40 face or one icon per reload would cost several MB here.
     EXPECT_LT(after, before + 1024 * 1024) << "grew by " << (after - before) / 1024 << " KB";
     EXPECT_NE(slotPixels(1), plainBackground()) << "faces are still drawn";
