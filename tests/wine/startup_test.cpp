@@ -125,10 +125,27 @@ private:
     HWND window_ = nullptr;
 };
 
+// The ways out: a close request, menu item 0, and a fault on a worker thread.
+void requestClose(Program&, HWND bar)
+{
+    ASSERT_TRUE(PostMessageA(bar, WM_CLOSE, 0, 0));
+}
+
+void chooseExit(Program&, HWND bar)
+{
+    ASSERT_TRUE(PostMessageA(bar, WM_COMMAND, 0, 0));
+}
+
+void crash(Program& program, HWND)
+{
+    ASSERT_TRUE(program.injectFault());
+    expectBoxAndDismiss(program, "errorbeschreibung", kAccessViolationText, BoxIcon::None);
+    expectBoxAndDismiss(program, "errorzeile", "-1", BoxIcon::None);
+}
+
 struct ExitRequest {
     const char* name;
-    UINT message;
-    WPARAM wParam;
+    void (*request)(Program& program, HWND bar);
 };
 
 class Exit : public OrniloTest, public ::testing::WithParamInterface<ExitRequest> {};
@@ -145,38 +162,22 @@ TEST_P(Exit, EndsTheProgramWithZeroAndShowsTheDesktopIcons)
     HWND bar = program.waitForBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(waitUntil([&] { return !desktopIcons.visible(); }, 5000)) << "icons not hidden";
-    ASSERT_TRUE(PostMessageA(bar, GetParam().message, GetParam().wParam, 0));
+    GetParam().request(program, bar);
     expectEndsWithZero(program);
     EXPECT_EQ(program.anyWindow(), nullptr);
-    EXPECT_TRUE(desktopIcons.visible());
+    EXPECT_TRUE(waitUntil([&] { return desktopIcons.visible(); }, 5000));
     // A fresh start works again: the instance lock ended with the process.
     Program again;
     EXPECT_NE(again.waitForBar(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, Exit,
-                         ::testing::Values(ExitRequest{"CloseRequest", WM_CLOSE, 0},
-                                           ExitRequest{"MenuExit", WM_COMMAND, 0}),
+                         ::testing::Values(ExitRequest{"CloseRequest", requestClose},
+                                           ExitRequest{"MenuExit", chooseExit},
+                                           ExitRequest{"Fault", crash}),
                          [](const ::testing::TestParamInfo<ExitRequest>& info) {
                              return std::string(info.param.name);
                          });
-
-// The crash report brings hidden desktop icons back too, as every other way out does.
-TEST_F(Startup, FaultShowsHiddenDesktopIconsAgain)
-{
-    ASSERT_ON_SCREEN(1024, 768);
-    DesktopIconsWindow desktopIcons;
-    ASSERT_NE(desktopIcons.window(), nullptr);
-    writeSettingsLines(settingsWith({{"Desktop", "1"}}));
-    Program program;
-    ASSERT_NE(program.waitForBar(), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return !desktopIcons.visible(); }, 5000)) << "icons not hidden";
-    ASSERT_TRUE(program.injectFault());
-    expectBoxAndDismiss(program, "errorbeschreibung", kAccessViolationText, BoxIcon::None);
-    expectBoxAndDismiss(program, "errorzeile", "-1", BoxIcon::None);
-    expectEndsWithZero(program);
-    EXPECT_TRUE(waitUntil([&] { return desktopIcons.visible(); }, 5000));
-}
 
 // Only the width counts: 1023 is refused, 1024 is enough whatever the height.
 class NarrowScreen : public OrniloTest {};
