@@ -70,10 +70,16 @@ static void chooseTexture(int item, int texture)
     saveAndReload("textur", texture);
 }
 
-static void chooseMarkedPair(int checkedItem, int uncheckedItem, const char* key, int value)
+// Items that come in pairs: choosing one checks it and unchecks the other.
+static void markPair(int checkedItem, int uncheckedItem)
 {
     setMenuItemState(kPopupMenu, checkedItem, true);
     setMenuItemState(kPopupMenu, uncheckedItem, false);
+}
+
+static void chooseMarkedPair(int checkedItem, int uncheckedItem, const char* key, int value)
+{
+    markPair(checkedItem, uncheckedItem);
     saveAndReload(key, value);
 }
 
@@ -87,16 +93,14 @@ static void toggleMarked(int item, const char* key)
 
 static void chooseLanguage(int checkedItem, int uncheckedItem, const char* language)
 {
-    setMenuItemState(kPopupMenu, checkedItem, true);
-    setMenuItemState(kPopupMenu, uncheckedItem, false);
+    markPair(checkedItem, uncheckedItem);
     saveSetting("Sprache", language);
     reloadBar();
 }
 
 static void choosePosition(int checkedItem, int uncheckedItem, int position)
 {
-    setMenuItemState(kPopupMenu, checkedItem, true);
-    setMenuItemState(kPopupMenu, uncheckedItem, false);
+    markPair(checkedItem, uncheckedItem);
     saveSetting("position", position);
     appState.positionChanged = true;
     reloadBar();
