@@ -77,6 +77,12 @@ static bool endsWith(const std::string& text, const char* tail)
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// The face test of the extension is exact: ".EXE" is not a program here.
+static bool isProgramOrIconFile(const std::string& target)
+{
+    return endsWith(target, ".exe") || endsWith(target, ".ico");
+}
+
 // Later systems have no fixed shell icon for Internet Explorer: its own
 // program icon fits best, the shell's globe when it is not installed.
 static FaceIcon internetExplorerIcon(int version)
@@ -93,7 +99,7 @@ static FaceIcon internetExplorerIcon(int version)
 
 static FaceIcon faceIconFor(const std::string& target)
 {
-    if (endsWith(target, ".exe") || endsWith(target, ".ico")) {
+    if (isProgramOrIconFile(target)) {
         FaceIcon face;
         face.icon = extractIcon(target, 0);
         if (!face.icon) {
@@ -130,7 +136,7 @@ static const SystemEntryTip kSystemEntryTips[] = {
 
 static std::string toolTipFor(const std::string& target)
 {
-    if (endsWith(target, ".exe") || endsWith(target, ".ico")) {
+    if (isProgramOrIconFile(target)) {
         return target;
     }
     for (const SystemEntryTip& tip : kSystemEntryTips) {

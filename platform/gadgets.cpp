@@ -117,9 +117,6 @@ static void showOnButton(HWND button, bool isIcon, HANDLE picture)
     UpdateWindow(button);
 }
 
-// Declared by the image table.
-bool imageHandles(int number, HBITMAP& bitmap, HICON& icon);
-
 void setGadgetImage(int number, int image)
 {
     HWND button = gadgetHandle(number);

@@ -15,6 +15,9 @@ struct WindowRecord {
 extern WindowRecord windowTable[kMaxWindows];
 extern HINSTANCE programInstance;
 
+// The handles behind an image number; false when there is no image.
+bool imageHandles(int number, HBITMAP& bitmap, HICON& icon);
+
 void queueEvent(int kind, int number, int window, WPARAM param);
 void registerWindowClasses();
 void destroyGadgetsOf(HWND parent);

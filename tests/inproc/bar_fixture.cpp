@@ -12,9 +12,6 @@
 #include "platform/internal.h"
 #include "platform/platform.h"
 
-// The platform's own look-up of an image's handles.
-bool imageHandles(int number, HBITMAP& bitmap, HICON& icon);
-
 std::string BarFixture::profile;
 
 static const char* const kProfileFiles[] = {"ornisettings.ini", "ornisettings2.ini", "icons.orni", "icons2.orni"};

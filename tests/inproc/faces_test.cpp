@@ -7,10 +7,9 @@
 #include "core/app_state.h"
 #include "core/event_loop.h"
 #include "core/objects.h"
+#include "platform/internal.h"
 #include "platform/platform.h"
 #include "tests/inproc/bar_fixture.h"
-
-bool imageHandles(int number, HBITMAP& bitmap, HICON& icon);
 
 namespace {
 
