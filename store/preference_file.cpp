@@ -74,7 +74,8 @@ std::string fromUtf8(const std::string& text)
         if ((next & 0xC0) != 0x80)
             return std::string();
         unsigned code = ((b & 0x1Fu) << 6) | (next & 0x3Fu);
-        if (code < 0x80)  // overlong form
+        // An overlong form, or a character a single byte cannot hold.
+        if (code < 0x80 || code > 0xFF)
             return std::string();
         out += static_cast<char>(code);
         ++k;

@@ -69,12 +69,13 @@ TEST_F(Labels, MissingGroupReadsErrorEverywhere)
 
 TEST_F(Labels, NamesMatchWithoutCaseButKeysAreExact)
 {
-    writeBytes(file(), "\xEF\xBB\xBF[German]\r\n01 = Null-Eins\r\n2 =   Zwei \t \r\n3 =\r\n4 = Stra\xC3\x9F" "e\r\n[ENGLISH]\r\n1 = One\r\n");
+    writeBytes(file(), "\xEF\xBB\xBF[German]\r\n01 = Null-Eins\r\n2 =   Zwei \t \r\n3 =\r\n4 = Stra\xC3\x9F" "e\r\n5 = Gr\xC5\x91\xC3\x9F" "e\r\n[ENGLISH]\r\n1 = One\r\n");
     loadLabels(table, "Deutsch", file());
     EXPECT_EQ(table.text[1], "Error");
     EXPECT_EQ(table.text[2], "Zwei");
     EXPECT_EQ(table.text[3], "");
     EXPECT_EQ(table.text[4], "Stra\xDF" "e");
+    EXPECT_EQ(table.text[5], "");  // a Hungarian double acute is above 255
     loadLabels(table, "Englisch", file());
     EXPECT_EQ(table.text[1], "One");
 }

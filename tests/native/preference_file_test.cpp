@@ -78,6 +78,10 @@ TEST_F(PreferenceDialect, ReadCases)
         {"\xEF\xBB\xBFk = caf\xC3\xA9\r\n", "", "k", "caf\xE9", 0},
         {"\xEF\xBB\xBF" "caf\xC3\xA9 = 5\r\n", "", "caf\xE9", "5", 5},
         {"\xEF\xBB\xBFk = 1 \xE2\x82\xAC\r\n", "", "k", "", 1},      // above code point 255
+        {"\xEF\xBB\xBFk = Gr\xC5\x91\xC3\x9F" "e\r\n", "", "k", "", 0},   // two bytes, U+0151
+        {"\xEF\xBB\xBFk = \xC4\x80\r\n", "", "k", "", 0},             // U+0100, the first above 255
+        {"\xEF\xBB\xBFk = \xDF\xBF\r\n", "", "k", "", 0},             // U+07FF, the last of two bytes
+        {"\xEF\xBB\xBFk = \xC3\xBF\r\n", "", "k", "\xFF", 0},         // U+00FF still fits
         {"\xEF\xBB\xBFk = caf\xC3\r\n", "", "k", "", 0},              // malformed
         {"\xEF\xBB\xBFk = \xC1\x81\r\n", "", "k", "", 0},             // overlong
         {"k = caf\xC3\xA9\r\n", "", "k", "caf\xC3\xA9", 0},           // no BOM: bytes as they are
