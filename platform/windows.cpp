@@ -4,34 +4,36 @@
 #include "platform/internal.h"
 #include "platform/platform.h"
 
+#include <vector>
+
 WindowRecord windowTable[kMaxWindows];
 
 static const char* const kBarClass = "OrniloBar";
 static const char* const kDialogClass = "OrniloDialog";
 
 // Events raised inside a dispatch (clicks, menu choices, close requests)
-// wait here until the event wait hands them out, one per call.
-static Event pendingEvents[32];
-static int pendingHead = 0;
-static int pendingCount = 0;
+// wait here until the event wait hands them out, one per call, in order.
+// A modal loop (a menu, a message box) dispatches many messages before the
+// event wait runs again, so the queue grows as far as it must: no event is
+// dropped.
+static std::vector<Event> pendingEvents;
+static size_t pendingHead = 0;
 
 void queueEvent(int kind, int number, int window, WPARAM param)
 {
-    if (pendingCount == 32) {
-        return;
-    }
-    pendingEvents[(pendingHead + pendingCount) % 32] = Event{kind, number, window, param};
-    ++pendingCount;
+    pendingEvents.push_back(Event{kind, number, window, param});
 }
 
 static bool takeEvent(Event& event)
 {
-    if (pendingCount == 0) {
+    if (pendingHead == pendingEvents.size()) {
         return false;
     }
-    event = pendingEvents[pendingHead];
-    pendingHead = (pendingHead + 1) % 32;
-    --pendingCount;
+    event = pendingEvents[pendingHead++];
+    if (pendingHead == pendingEvents.size()) {
+        pendingEvents.clear();
+        pendingHead = 0;
+    }
     return true;
 }
 
