@@ -35,6 +35,9 @@ static const FaultText kFaultTexts[] = {
     {0, "No Error"},
 };
 
+// Enough for two message boxes; the stack of the faulting thread may be gone.
+static const SIZE_T kReportStackSize = 256 * 1024;
+
 const char* faultDescription(DWORD code)
 {
     for (const FaultText& fault : kFaultTexts) {
@@ -45,16 +48,53 @@ const char* faultDescription(DWORD code)
     return "UNKNOWN Error";
 }
 
+// What the report thread shows, set once by the first fault.
+static DWORD faultCode = 0;
+static DWORD faultingThread = 0;
+static volatile LONG reporting = 0;
+static volatile DWORD reportThread = 0;
+
+// The boxes need a stack of their own: a thread whose stack is used up
+// could not even open them. Windows of the faulting thread are left alone,
+// since that thread answers no message until the process ends.
+static DWORD WINAPI showFaultBoxes(LPVOID)
+{
+    reportThread = GetCurrentThreadId();
+    faultBox("errorbeschreibung", faultDescription(faultCode), faultingThread);
+    // The program keeps no source line numbers.
+    faultBox("errorzeile", "-1", faultingThread);
+    return 0;
+}
+
+// Runs on the faulting thread and does as little as it can there.
 [[noreturn]] static void reportFault(DWORD code)
 {
-    messageBox("errorbeschreibung", faultDescription(code), NoBoxIcon);
-    // The program keeps no source line numbers.
-    messageBox("errorzeile", "-1", NoBoxIcon);
+    if (InterlockedExchange(&reporting, 1) != 0) {
+        // A second fault: the first report ends the process. If the
+        // report itself faulted, nothing more can be shown.
+        if (GetCurrentThreadId() == reportThread) {
+            TerminateProcess(GetCurrentProcess(), 0);
+        }
+        Sleep(INFINITE);
+    }
+    faultCode = code;
+    faultingThread = GetCurrentThreadId();
+    HANDLE reporter = CreateThread(nullptr, kReportStackSize, showFaultBoxes, nullptr, 0, nullptr);
+    if (reporter) {
+        WaitForSingleObject(reporter, INFINITE);
+    } else {
+        showFaultBoxes(nullptr);
+    }
     // Hidden desktop icons come back, as at every other way out.
     if (appState.desktopIconsWindow) {
         ShowWindowAsync(appState.desktopIconsWindow, SW_SHOW);
     }
-    releasePlatform();
+    // Releasing gives back only what the faulting thread may touch (nothing
+    // off the GUI thread, where drawing may be under way), and never on a
+    // stack that is used up.
+    if (code != EXCEPTION_STACK_OVERFLOW) {
+        releasePlatform();
+    }
     TerminateProcess(GetCurrentProcess(), 0);
     ExitProcess(0);
 }
@@ -70,8 +110,29 @@ LONG WINAPI crashHandler(EXCEPTION_POINTERS* fault)
     reportFault(0xE06D7363);
 }
 
+// A used-up stack is caught before the system walks the faulting thread's
+// frames to look for a handler: that walk needs more stack than is left,
+// and the filter above would never run.
+static LONG CALLBACK stackOverflowHandler(EXCEPTION_POINTERS* fault)
+{
+    if (fault && fault->ExceptionRecord && fault->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW) {
+        reportFault(EXCEPTION_STACK_OVERFLOW);
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+typedef LONG(CALLBACK* VectoredHandler)(EXCEPTION_POINTERS*);
+typedef PVOID(WINAPI* AddVectoredHandler)(ULONG, VectoredHandler);
+
 void installCrashHandler()
 {
     SetUnhandledExceptionFilter(crashHandler);
     std::set_terminate(uncaughtException);
+    // Windows 2000 has no vectored handlers; there the filter alone serves.
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    AddVectoredHandler addHandler = reinterpret_cast<AddVectoredHandler>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "AddVectoredExceptionHandler")));
+    if (addHandler) {
+        addHandler(1, stackOverflowHandler);
+    }
 }

@@ -69,6 +69,9 @@ Event waitEvent();
 void startThread(void (*procedure)());
 enum BoxIcon { NoBoxIcon, WarningBoxIcon };
 void messageBox(const char* title, const char* text, BoxIcon icon);
+// The same box, without an icon, shown while faultingThread is stopped: its
+// windows are neither the owner nor disabled.
+void faultBox(const char* title, const char* text, DWORD faultingThread);
 bool resourceData(int resourceId, const void*& data, size_t& size);
 std::string executablePath();
 std::string profileFolder();  // ends in a backslash, empty when unknown

@@ -19,15 +19,17 @@ void initPlatform()
     registerWindowClasses();
 }
 
-// Windows can only be destroyed by their own thread; from a crashed worker
-// the end of the process takes them down.
+// Windows can only be destroyed by their own thread, and the GUI thread may
+// be drawing with the images: from any other thread (a fault report on a
+// worker) nothing is released, and the end of the process takes it all.
 void releasePlatform()
 {
-    if (GetCurrentThreadId() == guiThread) {
-        releaseMenus();
-        releaseGadgets();
-        releaseWindows();
+    if (GetCurrentThreadId() != guiThread) {
+        return;
     }
+    releaseMenus();
+    releaseGadgets();
+    releaseWindows();
     releaseImages();
 }
 
@@ -49,42 +51,54 @@ void startThread(void (*procedure)())
 struct ProgramWindows {
     HWND list[64];
     int count;
+    DWORD skippedThread;
 };
 
 static BOOL CALLBACK collectVisibleWindow(HWND window, LPARAM parameter)
 {
     ProgramWindows* windows = reinterpret_cast<ProgramWindows*>(parameter);
     DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process == GetCurrentProcessId() && IsWindowVisible(window) && IsWindowEnabled(window) &&
-        windows->count < 64) {
+    DWORD thread = GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId() && thread != windows->skippedThread && IsWindowVisible(window) &&
+        IsWindowEnabled(window) && windows->count < 64) {
         windows->list[windows->count++] = window;
     }
     return TRUE;
 }
 
 // A modal box with OK: owned by our foreground window if we have it, and our
-// other windows disabled until it is dismissed.
-void messageBox(const char* title, const char* text, BoxIcon icon)
+// other windows disabled until it is dismissed. Windows of skippedThread are
+// neither owner nor disabled: that thread answers no message meanwhile.
+static void showBox(const char* title, const char* text, UINT iconFlags, DWORD skippedThread)
 {
     HWND owner = GetForegroundWindow();
     DWORD process = 0;
-    GetWindowThreadProcessId(owner, &process);
-    if (process != GetCurrentProcessId()) {
+    DWORD ownerThread = GetWindowThreadProcessId(owner, &process);
+    if (process != GetCurrentProcessId() || ownerThread == skippedThread) {
         owner = nullptr;
     }
     ProgramWindows windows = {};
+    windows.skippedThread = skippedThread;
     EnumWindows(collectVisibleWindow, reinterpret_cast<LPARAM>(&windows));
     for (int n = 0; n < windows.count; ++n) {
         if (windows.list[n] != owner) {
             EnableWindow(windows.list[n], FALSE);
         }
     }
-    UINT flags = MB_OK | MB_SETFOREGROUND | (icon == WarningBoxIcon ? MB_ICONWARNING : 0);
-    MessageBoxA(owner, text, title, flags);
+    MessageBoxA(owner, text, title, MB_OK | MB_SETFOREGROUND | iconFlags);
     for (int n = 0; n < windows.count; ++n) {
         EnableWindow(windows.list[n], TRUE);
     }
+}
+
+void messageBox(const char* title, const char* text, BoxIcon icon)
+{
+    showBox(title, text, icon == WarningBoxIcon ? MB_ICONWARNING : 0, 0);
+}
+
+void faultBox(const char* title, const char* text, DWORD faultingThread)
+{
+    showBox(title, text, 0, faultingThread);
 }
 
 bool resourceData(int resourceId, const void*& data, size_t& size)

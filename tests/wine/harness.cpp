@@ -239,6 +239,39 @@ bool Program::injectFault()
     return true;
 }
 
+// x86-64 "start: call start": every call pushes a return address, so the
+// code recurses until its thread's stack is gone, and every frame unwinds
+// as a leaf, as the system's fault dispatch expects.
+void* Program::placeRecursion()
+{
+    static const unsigned char kRecurse[] = {0xE8, 0xFB, 0xFF, 0xFF, 0xFF};
+    void* code = VirtualAllocEx(process_, nullptr, sizeof kRecurse, MEM_COMMIT | MEM_RESERVE,
+                                PAGE_EXECUTE_READWRITE);
+    if (!code || !WriteProcessMemory(process_, code, kRecurse, sizeof kRecurse, nullptr)) return nullptr;
+    return code;
+}
+
+bool Program::injectStackOverflow()
+{
+    void* code = running() ? placeRecursion() : nullptr;
+    if (!code) return false;
+    HANDLE thread = CreateRemoteThread(process_, nullptr, 0,
+                                       reinterpret_cast<LPTHREAD_START_ROUTINE>(code), nullptr, 0,
+                                       nullptr);
+    if (!thread) return false;
+    CloseHandle(thread);
+    return true;
+}
+
+// A timer message that names a procedure has the receiving thread's
+// message dispatch call it: the GUI thread itself runs the recursion.
+bool Program::overflowGuiThreadStack()
+{
+    HWND window = bar();
+    void* code = window ? placeRecursion() : nullptr;
+    return code && PostMessageA(window, WM_TIMER, 0, reinterpret_cast<LPARAM>(code));
+}
+
 void Program::kill()
 {
     if (running()) {

@@ -64,9 +64,15 @@ public:
     // Starts a thread in the program at an address that cannot run: a
     // real fault on a worker thread of the program.
     bool injectFault();
+    // Starts a thread in the program that calls itself until its stack is
+    // used up: a real stack overflow on a worker thread of the program.
+    bool injectStackOverflow();
+    // Has the program's GUI thread run into the same recursion.
+    bool overflowGuiThreadStack();
     void kill();
 
 private:
+    void* placeRecursion();
     HANDLE process_ = nullptr;
     DWORD pid_ = 0;
 };

@@ -11,6 +11,8 @@ const char kLanguageText[] = "Die Datei \xB4lang\\germ_eng.lang\xB4 fehlt das Pr
 const char kResolutionText[] = "Ihre Aufl\xF6sung ist zu klein eingestellt - Minimum 1024x768";
 const char kAccessViolationText[] =
     "An attemped read or write to/from an address to which that process isn't allowed";
+const char kStackOverflowText[] =
+    "Stack overflow.Can occur during errant recursion, or when a function creates a particularly large array on the stack.";
 
 // Checks a box by title, text and icon, presses OK and returns whether it was there.
 void expectBoxAndDismiss(Program& program, const char* title, const char* text, BoxIcon icon)
@@ -82,6 +84,28 @@ TEST_F(Startup, FaultOnWorkerThreadShowsBothCrashBoxesAndEndsWithZero)
     ASSERT_NE(program.waitForBar(), nullptr);
     ASSERT_TRUE(program.injectFault());
     expectBoxAndDismiss(program, "errorbeschreibung", kAccessViolationText, BoxIcon::None);
+    expectBoxAndDismiss(program, "errorzeile", "-1", BoxIcon::None);
+    expectEndsWithZero(program);
+}
+
+TEST_F(Startup, StackOverflowOnWorkerThreadShowsBothCrashBoxesAndEndsWithZero)
+{
+    ASSERT_ON_SCREEN(1024, 768);
+    Program program;
+    ASSERT_NE(program.waitForBar(), nullptr);
+    ASSERT_TRUE(program.injectStackOverflow());
+    expectBoxAndDismiss(program, "errorbeschreibung", kStackOverflowText, BoxIcon::None);
+    expectBoxAndDismiss(program, "errorzeile", "-1", BoxIcon::None);
+    expectEndsWithZero(program);
+}
+
+TEST_F(Startup, StackOverflowOnGuiThreadShowsBothCrashBoxesAndEndsWithZero)
+{
+    ASSERT_ON_SCREEN(1024, 768);
+    Program program;
+    ASSERT_NE(program.waitForBar(), nullptr);
+    ASSERT_TRUE(program.overflowGuiThreadStack());
+    expectBoxAndDismiss(program, "errorbeschreibung", kStackOverflowText, BoxIcon::None);
     expectBoxAndDismiss(program, "errorzeile", "-1", BoxIcon::None);
     expectEndsWithZero(program);
 }
