@@ -4,24 +4,113 @@
 
 #include <string>
 
-// Another program reading the file (a virus scanner, an editor) blocks the
-// rename until it lets go. Waiting a little covers the scanners; after that
-// the new content is copied over the file in place rather than lost.
+#include "store/file_io.h"
+
+namespace {
+
+const DWORD kMoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+const DWORD kRetryWaitMs = 10;
+
+// A read-only file refuses every write. Windows reports that and a file
+// held open by another program alike (ERROR_ACCESS_DENIED); the attribute
+// tells them apart, so a refused write fails at once instead of waiting.
+bool isReadOnly(const std::string& path)
+{
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+bool heldOrRefused(DWORD error)
+{
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
+}
+
+bool writeAt(HANDLE file, DWORD offset, const char* data, DWORD size)
+{
+    DWORD written = 0;
+    return SetFilePointer(file, static_cast<LONG>(offset), nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+           WriteFile(file, data, size, &written, nullptr) && written == size;
+}
+
+bool cutAt(HANDLE file, DWORD size)
+{
+    return SetFilePointer(file, static_cast<LONG>(size), nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+           SetEndOfFile(file);
+}
+
+// Opening the file for writing tells a program that holds it (a sharing
+// violation) from a refusal, which no wait can help.
+enum CopyResult { Copied, Held, Refused, LeftMarked };
+
+// A file held open by a program that lets others write but not rename it
+// (the C runtime's readers do that) gets the new content written into it.
+// Its first byte is a zero while the copy is incomplete, so a kill in
+// between leaves a file that the next read recognises and completes from
+// the temporary file, which stays until the copy is done.
+CopyResult copyInPlace(const std::string& from, const std::string& to)
+{
+    std::string bytes;
+    if (!readWholeFile(from, bytes) || bytes.size() > 0x7FFFFFFF) {
+        return Refused;
+    }
+    HANDLE file = CreateFileA(to.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ? Held : Refused;
+    }
+    const char mark = kInterruptedCopyMark;
+    if (!writeAt(file, 0, &mark, 1)) {
+        CloseHandle(file);
+        return Refused;
+    }
+    fileStep();
+    const DWORD size = static_cast<DWORD>(bytes.size());
+    bool ok;
+    if (size == 0) {
+        ok = cutAt(file, 0);
+    } else {
+        ok = writeAt(file, 1, bytes.data() + 1, size - 1) && cutAt(file, size);
+        fileStep();
+        ok = ok && writeAt(file, 0, bytes.data(), 1);
+    }
+    CloseHandle(file);
+    fileStep();
+    return ok ? Copied : LeftMarked;
+}
+
+}  // namespace
+
+// A file held open by another program is written in place when that
+// program lets others write; otherwise one short wait gives it the chance
+// to let go (a scanner or an indexer glancing at the file), and after that
+// the change is dropped. So the worst case per call is one wait of
+// kRetryWaitMs and the copy; a read-only or otherwise refused file costs
+// no wait at all.
 bool replaceFile(const std::string& from, const std::string& to)
 {
-    const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        if (MoveFileExA(from.c_str(), to.c_str(), flags)) {
-            return true;
-        }
-        if (GetLastError() != ERROR_SHARING_VIOLATION && GetLastError() != ERROR_ACCESS_DENIED) {
-            return false;
-        }
-        Sleep(20);
-    }
-    if (!CopyFileA(from.c_str(), to.c_str(), FALSE)) {
+    if (isReadOnly(to)) {
+        DeleteFileA(from.c_str());
         return false;
     }
+    CopyResult copied = Held;
+    for (int attempt = 0; attempt < 2 && copied == Held; ++attempt) {
+        if (attempt > 0) {
+            Sleep(kRetryWaitMs);
+        }
+        if (MoveFileExA(from.c_str(), to.c_str(), kMoveFlags)) {
+            return true;
+        }
+        if (!heldOrRefused(GetLastError())) {
+            copied = Refused;
+            break;
+        }
+        copied = copyInPlace(from, to);
+    }
+    if (copied == LeftMarked) {
+        return false;  // the temporary file completes it at the next read
+    }
     DeleteFileA(from.c_str());
-    return true;
+    fileStep();
+    return copied == Copied;
 }

@@ -33,7 +33,7 @@ std::string decimalText(int number)
 bool readListOrNone(std::vector<std::string>& lines, bool& missing)
 {
     missing = false;
-    if (readEncipheredLines(entryPath(), lines))
+    if (readEncipheredLines(entryPath(), entryTemporaryPath(), lines))
         return true;
     lines.clear();
     missing = !fileIsPresent(entryPath());
@@ -58,7 +58,7 @@ int slotNumber(const std::string& slotText)
 void readEntries(EntryTable& table)
 {
     std::vector<std::string> lines;
-    if (!readEncipheredLines(entryPath(), lines)) {
+    if (!readEncipheredLines(entryPath(), entryTemporaryPath(), lines)) {
         table.count = 0;
         return;
     }

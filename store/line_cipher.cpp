@@ -81,9 +81,9 @@ bool transformFile(const std::string& source, const std::string& destination, Li
 // interrupted run be copied over the real file, so it is deleted instead.
 void transformInPlace(const std::string& file, const std::string& temporary, LineTransform transform)
 {
-    if (!transformFile(file, temporary, transform) || !replaceFile(temporary, file))
+    if (!transformFile(file, temporary, transform))
         deleteFile(temporary);
-    else
+    else if (replaceFile(temporary, file))
         fileStep();
 }
 
@@ -177,15 +177,45 @@ void decipherInPlace(const std::string& file, const std::string& temporary)
     transformInPlace(file, temporary, decipherLine);
 }
 
+namespace {
+
+void decipherLines(const std::string& bytes, std::vector<std::string>& plainLines)
+{
+    plainLines = splitLines(bytes);
+    for (std::string& line : plainLines)
+        line = decipherLine(line);
+}
+
+}  // namespace
+
 bool readEncipheredLines(const std::string& file, std::vector<std::string>& plainLines)
 {
     plainLines.clear();
     std::string bytes;
     if (!readWholeFile(file, bytes))
         return false;
-    plainLines = splitLines(bytes);
-    for (std::string& line : plainLines)
-        line = decipherLine(line);
+    decipherLines(bytes, plainLines);
+    return true;
+}
+
+// The temporary file of an interrupted copy was complete before the copy
+// began. Without one the file is read as it is: damaged, but readable.
+bool readEncipheredLines(const std::string& file, const std::string& temporary,
+                         std::vector<std::string>& plainLines)
+{
+    plainLines.clear();
+    std::string bytes;
+    if (!readWholeFile(file, bytes))
+        return false;
+    if (!bytes.empty() && bytes[0] == kInterruptedCopyMark) {
+        std::string complete;
+        if (readWholeFile(temporary, complete)) {
+            if (!replaceFile(temporary, file) || !readWholeFile(file, bytes))
+                return false;
+            fileStep();
+        }
+    }
+    decipherLines(bytes, plainLines);
     return true;
 }
 
@@ -197,10 +227,12 @@ bool writeEncipheredLines(const std::string& file, const std::string& temporary,
         bytes += encipherLine(line);
         bytes += "\r\n";
     }
-    if (!writeWholeFile(temporary, bytes) || !replaceFile(temporary, file)) {
+    if (!writeWholeFile(temporary, bytes)) {
         deleteFile(temporary);
         return false;
     }
+    if (!replaceFile(temporary, file))
+        return false;
     fileStep();
     return true;
 }

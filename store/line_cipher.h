@@ -23,5 +23,10 @@ void decipherInPlace(const std::string& file, const std::string& temporary);
 // version is written enciphered to the temporary file and then moved over
 // the real one, so a kill at any instant leaves the old or the new file.
 bool readEncipheredLines(const std::string& file, std::vector<std::string>& plainLines);
+// The same, first completing a copy into the file that a kill interrupted
+// (see replaceFile) from the temporary file. False also when such a copy
+// cannot be completed now: nothing may then write the temporary file.
+bool readEncipheredLines(const std::string& file, const std::string& temporary,
+                         std::vector<std::string>& plainLines);
 bool writeEncipheredLines(const std::string& file, const std::string& temporary,
                           const std::vector<std::string>& plainLines);

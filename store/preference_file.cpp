@@ -262,7 +262,7 @@ bool PreferenceFile::openEnciphered(const std::string& filePath, const std::stri
 {
     close();
     std::vector<std::string> plain;
-    if (!readEncipheredLines(filePath, plain))
+    if (!readEncipheredLines(filePath, temporary, plain))
         return false;
     resetState(*this, filePath, temporary);
     parseText(*this, joinLines(plain));

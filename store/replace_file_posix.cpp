@@ -6,5 +6,8 @@
 
 bool replaceFile(const std::string& from, const std::string& to)
 {
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    if (std::rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    deleteFile(from);
+    return false;
 }

@@ -418,4 +418,49 @@ TEST_F(KillSafety, StaleTemporaryFilesAfterAStopAreNeverCopiedOver)
     EXPECT_FALSE(exists(path("ornisettings2.ini")));
 }
 
+// On Windows a file held open by another program is written in place, with
+// its first byte zero until the copy is complete; the temporary file holds
+// the whole new content meanwhile. Every read completes such a copy first.
+TEST_F(KillSafety, AnInterruptedCopyInPlaceIsCompletedByTheNextRead)
+{
+    const std::string oldBytes = readBytes((resetSettings(), settingsFile()));
+    saveSetting("textur", 7);
+    const std::string newBytes = readBytes(settingsFile());
+    const Lines entryLines = {"3", "Papierkorb", "0", "Drucker"};
+    writeEnciphered(entryFile(), entryLines);
+    const std::string newEntries = readBytes(entryFile());
+    const std::string oldEntries = readBytes((writeEnciphered(entryFile(), {"3", "Papierkorb"}), entryFile()));
+
+    struct Kind {
+        const char* name;
+        std::string file, temporary, oldBytes, newBytes;
+        bool (*readsNew)();
+    } kinds[] = {
+        {"settings", settingsFile(), path("ornisettings2.ini"), oldBytes, newBytes,
+         [] { return readSetting("textur", -1) == 7; }},
+        {"entries", entryFile(), path("icons2.orni"), oldEntries, newEntries,
+         [] { EntryTable t; readEntries(t); return t.count == 2 && t.target[1] == "Drucker"; }},
+        {"entries, slot test", entryFile(), path("icons2.orni"), oldEntries, newEntries,
+         [] { return isSlotTaken(0); }},
+    };
+    for (const Kind& kind : kinds) {
+        // Stopped after the mark, after the body, and on an empty new list.
+        const std::string states[] = {std::string(1, '\0') + kind.oldBytes.substr(1),
+                                      std::string(1, '\0') + kind.newBytes.substr(1), std::string(1, '\0')};
+        for (const std::string& state : states) {
+            SCOPED_TRACE(std::string(kind.name) + " " + testing::PrintToString(state.substr(0, 12)));
+            writeBytes(kind.file, state);
+            writeBytes(kind.temporary, kind.newBytes);
+            EXPECT_TRUE(kind.readsNew());
+            EXPECT_EQ(readBytes(kind.file), kind.newBytes);
+            EXPECT_FALSE(exists(kind.temporary));
+        }
+        // Without its temporary file a marked file is read as it is, and a
+        // read changes nothing.
+        writeBytes(kind.file, std::string(1, '\0') + kind.oldBytes.substr(1));
+        kind.readsNew();
+        EXPECT_EQ(readBytes(kind.file), std::string(1, '\0') + kind.oldBytes.substr(1)) << kind.name;
+    }
+}
+
 }  // namespace

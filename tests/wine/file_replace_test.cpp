@@ -1,0 +1,366 @@
+// The store's file replace on Windows: a settings or entry list file held
+// open by another program, a read-only one, one the file system refuses,
+// and kills in the middle of writing any of them. The store runs in this
+// process and, where it is killed, in the worker program.
+#include <windows.h>
+
+#include <cstdio>
+#include <random>
+
+#include "store/file_io.h"
+#include "store/line_cipher.h"
+#include "tests/wine/harness.h"
+#include "tests/wine/replace_workload.h"
+
+using namespace harness;
+
+namespace {
+
+typedef std::vector<std::string> Lines;
+
+std::string readRaw(const std::string& path)
+{
+    std::string bytes;
+    readWholeFile(path, bytes);
+    return bytes;
+}
+
+bool markedMidCopy(const std::string& path)
+{
+    std::string bytes = readRaw(path);
+    return !bytes.empty() && bytes[0] == kInterruptedCopyMark;
+}
+
+Lines entryLines()
+{
+    EntryTable table;
+    readEntries(table);
+    Lines lines;
+    for (int i = 0; i < table.count; ++i) {
+        lines.push_back(table.slotText[i]);
+        lines.push_back(table.target[i]);
+    }
+    return lines;
+}
+
+// Another program's handle on a file, with the sharing it grants.
+class Holder {
+public:
+    Holder(const std::string& path, DWORD share)
+        : handle_(CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr))
+    {
+        EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << "cannot hold " << path;
+    }
+    ~Holder()
+    {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+
+private:
+    HANDLE handle_;
+};
+
+bool writable(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
+}
+
+// Makes a file immutable for the file system, which then refuses even root
+// (as Wine runs here), or writable again, with chattr. Wine starts Unix
+// programs without a handle to wait on, so the effect is waited for; false
+// when it does not come (a file system or a container that refuses it).
+bool setImmutable(const std::string& path, bool immutable)
+{
+    typedef char*(CDECL * UnixName)(LPCWSTR);
+    UnixName unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    WCHAR wide[MAX_PATH];
+    if (!unixName || !MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH)) return false;
+    char* name = unixName(wide);
+    if (!name) return false;
+    std::string line = std::string("Z:\\usr\\bin\\chattr ") + (immutable ? "+i" : "-i") + " \"" + name + "\"";
+    HeapFree(GetProcessHeap(), 0, name);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return false;
+    return waitUntil([&] { return writable(path) != immutable; }, 3000);
+}
+
+// A file made read-only by its attribute, immutable, or both; undone on exit.
+class Refusal {
+public:
+    Refusal(const std::string& path, bool attribute, bool immutable) : path_(path)
+    {
+        if (attribute) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+        immutable_ = immutable && setImmutable(path, true);
+    }
+    ~Refusal()
+    {
+        if (immutable_) EXPECT_TRUE(setImmutable(path_, false)) << "still immutable: " << path_;
+        SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    bool immutable() const { return immutable_; }
+    Refusal(const Refusal&) = delete;
+    Refusal& operator=(const Refusal&) = delete;
+
+private:
+    std::string path_;
+    bool immutable_ = false;
+};
+
+class FileReplace : public OrniloTest {
+protected:
+    void SetUp() override
+    {
+        OrniloTest::SetUp();
+        setProfileDirectory(profileFolder());
+    }
+
+    // Settings with "textur" = texture, and the list of entries.
+    static void prepare(int texture, const Lines& entries)
+    {
+        DeleteFileA(settingsTemporaryFile().c_str());
+        DeleteFileA(entriesTemporaryFile().c_str());
+        writeSettingsLines(settingsWith({{"textur", std::to_string(texture)}}));
+        ASSERT_TRUE(writeEncipheredLines(entriesFile(), entriesTemporaryFile(), entries));
+    }
+};
+
+struct Case {
+    const char* name;
+    DWORD share;      // of another program's handle; ~0u: none
+    bool attribute;   // read-only attribute
+    bool immutable;   // refused by the file system
+    bool written;
+};
+
+// Each case: 10 saves and 10 additions; the time per write is a figure.
+TEST_F(FileReplace, HeldReadOnlyAndRefusedFiles)
+{
+    const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const Case cases[] = {
+        {"not held", ~0u, false, false, true},
+        {"held, sharing reading and writing", FILE_SHARE_READ | FILE_SHARE_WRITE, false, false, true},
+        {"held, sharing everything", all, false, false, true},
+        {"held, sharing reading only", FILE_SHARE_READ, false, false, false},
+        {"read-only attribute", ~0u, true, false, false},
+        {"read-only attribute, immutable", ~0u, true, true, false},
+        {"immutable, no attribute", ~0u, false, true, false},
+        {"read-only and held", FILE_SHARE_READ | FILE_SHARE_WRITE, true, false, false},
+    };
+    const int writes = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare(0, {"1", "a"});
+        const std::string settingsBefore = readRaw(settingsFile());
+        const std::string entriesBefore = readRaw(entriesFile());
+        double milliseconds = 0;
+        {
+            Refusal settingsRefusal(settingsFile(), c.attribute, c.immutable);
+            Refusal entriesRefusal(entriesFile(), c.attribute, c.immutable);
+            if (c.immutable && !settingsRefusal.immutable()) {
+                std::printf("[ skipped  ] %s: the file system refuses chattr +i here\n", c.name);
+                continue;
+            }
+            std::unique_ptr<Holder> settingsHolder, entriesHolder;
+            if (c.share != ~0u) {
+                settingsHolder.reset(new Holder(settingsFile(), c.share));
+                entriesHolder.reset(new Holder(entriesFile(), c.share));
+            }
+            LARGE_INTEGER frequency, begin, end;
+            QueryPerformanceFrequency(&frequency);
+            QueryPerformanceCounter(&begin);
+            for (int k = 1; k <= writes; ++k) {
+                saveSetting("textur", k);
+                appendEntry(k + 1, "b");
+            }
+            QueryPerformanceCounter(&end);
+            milliseconds = double(end.QuadPart - begin.QuadPart) * 1000 / double(frequency.QuadPart) / (2 * writes);
+            // Readable all along, and read as the program would.
+            EXPECT_EQ(readSetting("textur", -1), c.written ? writes : 0);
+            EXPECT_EQ(entryLines().size(), c.written ? 2u + 2 * writes : 2u);
+        }
+        if (!c.written) {
+            EXPECT_EQ(readRaw(settingsFile()), settingsBefore) << "a refused file was changed";
+            EXPECT_EQ(readRaw(entriesFile()), entriesBefore) << "a refused file was changed";
+        }
+        EXPECT_FALSE(markedMidCopy(settingsFile()));
+        EXPECT_FALSE(markedMidCopy(entriesFile()));
+        EXPECT_FALSE(fileExists(settingsTemporaryFile()));
+        EXPECT_FALSE(fileExists(entriesTemporaryFile()));
+        std::printf("[ figures  ] %s: %.1f ms per write\n", c.name, milliseconds);
+    }
+}
+
+// The worker program, started on the profile folder with a progress record.
+class Worker {
+public:
+    explicit Worker(const std::string& arguments)
+    {
+        static int serial = 0;
+        mappingName_ = "ornilo-replace-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
+        mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(workload::Progress),
+                                      mappingName_.c_str());
+        progress_ = static_cast<workload::Progress*>(MapViewOfFile(mapping_, FILE_MAP_WRITE, 0, 0, 0));
+        std::string exe = std::getenv("ORNILO_REPLACE_WORKER") ? std::getenv("ORNILO_REPLACE_WORKER") : "";
+        if (!exe.empty() && exe[0] == '/') exe = "Z:" + exe;  // a Unix path
+        for (char& c : exe)
+            if (c == '/') c = '\\';
+        // Without its last backslash, which would escape the closing quote.
+        std::string folder = profileFolder();
+        folder.pop_back();
+        std::string line = "\"" + exe + "\" \"" + folder + "\" " + mappingName_ + " " + arguments;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+            CloseHandle(info.hThread);
+            process_ = info.hProcess;
+        } else {
+            ADD_FAILURE() << "cannot start " << line << " (error " << GetLastError() << ")";
+        }
+    }
+    ~Worker()
+    {
+        kill();
+        if (process_) CloseHandle(process_);
+        UnmapViewOfFile(progress_);
+        CloseHandle(mapping_);
+    }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    workload::Progress& progress() { return *progress_; }
+    bool started() const { return process_ != nullptr; }
+    DWORD waitForExit()
+    {
+        DWORD code = 1234;
+        if (process_ && WaitForSingleObject(process_, 20000) == WAIT_OBJECT_0) GetExitCodeProcess(process_, &code);
+        return code;
+    }
+    void kill()
+    {
+        if (process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(process_, 99);
+            WaitForSingleObject(process_, 5000);
+        }
+    }
+
+private:
+    std::string mappingName_;
+    HANDLE mapping_ = nullptr;
+    workload::Progress* progress_ = nullptr;
+    HANDLE process_ = nullptr;
+};
+
+struct State {
+    int texture;
+    Lines entries;
+    bool operator==(const State& other) const { return texture == other.texture && entries == other.entries; }
+};
+
+// What the next start would read; counts files caught in the middle of a
+// copy in place (completed by that very read).
+State readState(int& midCopy)
+{
+    midCopy += markedMidCopy(settingsFile());
+    midCopy += markedMidCopy(entriesFile());
+    return State{readSetting("textur", -1), entryLines()};
+}
+
+// Both files held by a reader that lets others write, as a C runtime
+// reader does: every write goes the way of the copy in place.
+TEST_F(FileReplace, HeldFilesStoppedAtEveryFileStep)
+{
+    const Lines entries4 = workload::entriesAfter(4);  // slots 2 and 4
+    Lines withEight = entries4;
+    withEight.push_back("8");
+    withEight.push_back(workload::target(8));
+    struct Scenario {
+        int operation;
+        State after;
+    } scenarios[] = {
+        {5, State{5, entries4}},
+        {8, State{3, withEight}},
+    };
+    const State before{3, entries4};
+    int midCopy = 0;
+    for (const Scenario& s : scenarios) {
+        SCOPED_TRACE("operation " + std::to_string(s.operation));
+        bool reachedAfter = false;
+        int n = 1;
+        for (;; ++n) {
+            ASSERT_LT(n, 60) << "the operation never finished";
+            prepare(before.texture, before.entries);
+            Holder settingsHolder(settingsFile(), FILE_SHARE_READ | FILE_SHARE_WRITE);
+            Holder entriesHolder(entriesFile(), FILE_SHARE_READ | FILE_SHARE_WRITE);
+            Worker worker("stop " + std::to_string(n) + " " + std::to_string(s.operation));
+            ASSERT_TRUE(worker.started());
+            DWORD code = worker.waitForExit();
+            State now = readState(midCopy);
+            if (code == 0) {
+                EXPECT_TRUE(now == s.after) << "finished, but the change is missing";
+                break;
+            }
+            ASSERT_EQ(code, 42u);
+            if (reachedAfter)
+                EXPECT_TRUE(now == s.after) << "stopped at step " << n << " after the change was complete";
+            else
+                EXPECT_TRUE(now == before || now == s.after) << "stopped at step " << n << ": textur " << now.texture
+                                                             << ", " << now.entries.size() / 2 << " entries";
+            reachedAfter = now == s.after;
+        }
+        std::printf("[ figures  ] operation %d: %d file steps\n", s.operation, n - 1);
+    }
+    std::printf("[ figures  ] %d stops in the middle of a copy in place\n", midCopy);
+    EXPECT_GT(midCopy, 0) << "no stop fell into a copy in place";
+}
+
+// Seeded: the same kill instants on every run.
+TEST_F(FileReplace, HeldFilesKilledAtRandomInstants)
+{
+    std::mt19937 random(20240817);
+    std::uniform_int_distribution<int> wholeOperations(0, 5);
+    std::uniform_int_distribution<int> fraction(0, 1000);
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    int rounds = 0, midOperation = 0, midCopy = 0;
+    const DWORD start = GetTickCount();
+    for (; rounds < 30 && GetTickCount() - start < 5000; ++rounds) {
+        prepare(0, {});
+        Holder settingsHolder(settingsFile(), FILE_SHARE_READ | FILE_SHARE_WRITE);
+        Holder entriesHolder(entriesFile(), FILE_SHARE_READ | FILE_SHARE_WRITE);
+        Worker worker("loop");
+        ASSERT_TRUE(worker.started());
+        const int whole = wholeOperations(random);
+        ASSERT_TRUE(waitUntil([&] { return worker.progress().finished >= whole; }, 10000));
+        // A random point of the next operation, however fast this machine is.
+        LARGE_INTEGER now, until;
+        QueryPerformanceCounter(&until);
+        until.QuadPart += frequency.QuadPart * worker.progress().lastMicroseconds * fraction(random) / 1000 / 1000000;
+        do QueryPerformanceCounter(&now);
+        while (now.QuadPart < until.QuadPart);
+        worker.kill();
+        const int started = worker.progress().started, finished = worker.progress().finished;
+        State state = readState(midCopy);
+        State atFinished{workload::textureAfter(finished), workload::entriesAfter(finished)};
+        State atStarted{workload::textureAfter(started), workload::entriesAfter(started)};
+        ASSERT_TRUE(state == atFinished || state == atStarted)
+            << "killed in operation " << started << " after " << finished << ": textur " << state.texture << ", "
+            << state.entries.size() / 2 << " entries";
+        midOperation += started != finished;
+    }
+    std::printf("[ figures  ] %d kills, %d during an operation, %d files caught mid-copy\n", rounds, midOperation,
+                midCopy);
+    EXPECT_GT(rounds, 10);
+}
+
+}  // namespace
