@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds and tests everything, from a fresh Debian 12 (as root) on:
 #   1. installs what is missing (apt, only when something is missing);
-#   2. configures and builds the presets native, win64 and win32;
+#   2. configures and builds the presets native, win64, win32 and fuzz;
 #   3. runs the native tests, then the Windows tests under Wine (each Wine
 #      group starts and stops its own Xvfb: no display is needed);
-#   4. checks the shipped build/win32/ornilo.exe: size, PE32 i386 GUI, and
+#   4. fuzzes the store for 20 s per target (tools/fuzz.sh);
+#   5. checks the shipped build/win32/ornilo.exe: size, PE32 i386 GUI, and
 #      imports from system DLLs only, with no function newer than XP.
-# Prints a summary; exits non-zero when anything failed.
+# Prints a summary; exits non-zero when anything failed, and a stage that
+# runs no test fails too.
 # With --install-only it only installs the missing packages.
 set -uo pipefail
 
@@ -15,8 +17,11 @@ cd "$repo"
 jobs="${ORNILO_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 log_dir="$repo/build/test-all"
 
-packages=(wine64 fonts-wine libxcursor1 g++-mingw-w64-i686 g++-mingw-w64-x86-64 cmake make
-          googletest xvfb xdotool x11-utils imagemagick xcompmgr libx11-dev python3)
+# Compilers included: a minimal Debian 12 has none. e2fsprogs brings chattr,
+# clang and libclang-rt-14-dev libFuzzer and the sanitizers.
+packages=(wine64 fonts-wine libxcursor1 g++-mingw-w64-i686 g++-mingw-w64-x86-64 cmake make gcc g++
+          googletest xvfb xdotool x11-utils imagemagick xcompmgr libx11-dev python3 e2fsprogs
+          clang libclang-rt-14-dev)
 
 declare -a summary=()
 passed=0
@@ -64,7 +69,7 @@ run_ctest() {  # run_ctest preset
   counts="$(ctest_counts "$out")"
   if [ -z "$counts" ]; then
     if grep -q 'No tests were found' "$out"; then
-      record PASSED "ctest $preset" "no tests"
+      record FAILED "ctest $preset" "no tests were found"
     else
       record FAILED "ctest $preset" "no result (see $out)"
     fi
@@ -72,7 +77,9 @@ run_ctest() {  # run_ctest preset
   fi
   local bad total
   read -r bad total <<<"$counts"
-  if [ "$bad" -eq 0 ]; then
+  if [ "$total" -eq 0 ]; then
+    record FAILED "ctest $preset" "no tests ran"
+  elif [ "$bad" -eq 0 ]; then
     record PASSED "ctest $preset" "$total tests" "$total" 0
   else
     record FAILED "ctest $preset" "$bad of $total tests failed: $(grep -E '^\s+[0-9]+ - ' "$out" | sed 's/^ *[0-9]* - //; s/ (.*//' | tr '\n' ' ')" $((total - bad)) "$bad"
@@ -146,6 +153,19 @@ check_shipped_exe() {
   fi
 }
 
+run_fuzz() {
+  local out="$log_dir/fuzz.log" ran=0
+  stage "fuzz the store (20 s per target)"
+  timeout --kill-after=20 300 bash "$repo/tools/fuzz.sh" --time 20 2>&1 </dev/null | tee "$out"
+  local verdict target detail
+  while read -r verdict target detail; do  # PASSED|FAILED fuzz_x: figures
+    case "$verdict $target" in
+      PASSED\ fuzz_*:|FAILED\ fuzz_*:) record "$verdict" "fuzz ${target%:}" "$detail"; ran=1 ;;
+    esac
+  done <"$out"
+  [ "$ran" -eq 1 ] || record FAILED "fuzz" "no target ran (see $out)"
+}
+
 stop_wine() {
   for prefix in "$repo/build/wine/prefix" "$repo/build/wine/screen-prefix"; do
     [ -d "$prefix" ] && WINEPREFIX="$prefix" timeout 20 /usr/lib/wine/wineserver -k >/dev/null 2>&1
@@ -164,12 +184,13 @@ stage "packages"
 if install_missing; then record PASSED "packages"; else record FAILED "packages" "apt-get failed"; fi
 mkdir -p "$log_dir"
 
-for preset in native win64 win32; do
+for preset in native win64 win32 fuzz; do
   build_preset "$preset"
 done
 [ -d build/native ] && run_ctest native
 [ -d build/win64 ] && run_ctest win64
 stop_wine
+run_fuzz
 check_shipped_exe
 
 stage "summary ($(( $(date +%s) - start )) s)"

@@ -13,9 +13,11 @@
 
 namespace {
 
+// In memory where possible, as file writes on disk would slow every run.
 std::string scratchPath()
 {
-    return "/tmp/ornilo-fuzz-" + std::to_string(getpid()) + ".ini";
+    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    return std::string(base) + "/ornilo-fuzz-" + std::to_string(getpid()) + ".ini";
 }
 
 }  // namespace
