@@ -6,9 +6,11 @@
 #   bash tools/fuzz.sh --time S             S seconds per target (test-all.sh)
 #   bash tools/fuzz.sh ... fuzz_entry_list  only the targets named
 # Builds the "fuzz" preset first (clang; tools/test-all.sh --install-only
-# installs it). The corpus grows in build/fuzz/corpus/<target>, starting
-# from tests/native/fuzz-seeds/<target>; crashing inputs are kept in
-# build/fuzz/crashes/<target>/. Prints, per target, one line
+# installs it). The corpus grows in <out>/corpus/<target>, starting from
+# tests/native/fuzz-seeds/<target>; crashing inputs are kept in
+# <out>/crashes/<target>/ and the output in <out>/<target>.log, where <out>
+# is $ORNILO_FUZZ_OUT or build/fuzz (two runs at once need two). Prints, per
+# target, one line
 #   PASSED|FAILED <target>: <executions> executions, cov <edges>, ft <features>,
 #   corpus <inputs>, <crashes> crashes, <exec/s> exec/s, <seconds> s
 # and exits non-zero when a target crashed, reported a sanitizer finding or
@@ -39,12 +41,13 @@ fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=16:max_malloc_fill_size=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 
+out="${ORNILO_FUZZ_OUT:-build/fuzz}"
 failed=0
 for target in "${targets[@]}"; do
   binary="build/fuzz/tests/native/$target"
-  corpus="build/fuzz/corpus/$target"
-  crashes="build/fuzz/crashes/$target"
-  log="build/fuzz/$target.log"
+  corpus="$out/corpus/$target"
+  crashes="$out/crashes/$target"
+  log="$out/$target.log"
   mkdir -p "$corpus" "$crashes"
   kept=$(find "$crashes" -type f | wc -l)
   start=$(date +%s)
