@@ -23,8 +23,8 @@ std::string unixPathOf(const std::string& windowsPath)
     return result;
 }
 
-// Wine starts a Unix binary given to "start /unix"; its exit code is not
-// passed back, so callers check the effect.
+// Wine starts a Unix binary given to "start /unix", but neither waits for
+// it nor passes its exit code back: callers wait for its effect.
 bool runUnixProgram(const std::string& program, const std::string& arguments)
 {
     std::string commandLine = "start.exe /wait /unix " + program + " " + arguments;
@@ -77,7 +77,13 @@ bool setImmutable(const std::string& windowsPath, bool immutable)
         return false;
     }
     runUnixProgram("/usr/bin/chattr", std::string(immutable ? "+i" : "-i") + " \"" + path + "\"");
-    return canWrite(windowsPath) != immutable;
+    for (int wait = 0; wait < 300; ++wait) {
+        if (canWrite(windowsPath) != immutable) {
+            return true;
+        }
+        Sleep(10);
+    }
+    return false;
 }
 
 bool immutableFilesWork(const std::string& folder)

@@ -210,9 +210,12 @@ HWND openMenuOf(const Program& program)
     return search.found;
 }
 
+// Wine does not wait for a Unix program: give the X server time to act.
 bool xdotool(const std::string& arguments)
 {
-    return runUnixProgram("/usr/bin/xdotool", arguments);
+    bool started = runUnixProgram("/usr/bin/xdotool", arguments);
+    Sleep(300);
+    return started;
 }
 
 class RightClick : public OrniloTest {};
