@@ -186,9 +186,10 @@ TEST_F(Kills, EveryFileIsAsBeforeOrAfterTheInterruptedCommand)
     model.entries = {"3", "Papierkorb", "7", "C:\\Programme\\Spiele\\Sch\xE4" "ch.exe"};
     ASSERT_TRUE(writeEncipheredLines(entriesFile(), entriesTemporaryFile(), model.entries));
 
-    // The time from posting a command to its rebuild, measured as we go:
-    // kills are spread over that span, where the write happens.
-    double span = 0.05;
+    // The time from posting a command to the first change in the profile
+    // folder (the write begins), measured as we go without touching the
+    // files: kills are spread over twice that time, around the write.
+    double toWrite = 0.02;
     int before = 0, after = 0;
     const double started = now();
     for (unsigned kill = 1; kill <= kills; ++kill) {
@@ -202,8 +203,8 @@ TEST_F(Kills, EveryFileIsAsBeforeOrAfterTheInterruptedCommand)
         EXPECT_EQ(isTopmost(bar), valueOf(model, "sticky") == "1");
         EXPECT_EQ(place.top, valueOf(model, "position") == "1" ? GetSystemMetrics(SM_CYSCREEN) - 46 : 0);
 
-        // Now and then a command that completes (its time sets the span the
-        // kills are spread over), then one that is killed.
+        // Now and then a command that completes (and times the write), then
+        // one that is killed.
         const size_t commandCount = sizeof kCommands / sizeof kCommands[0];
         const Command& killed = kCommands[random() % commandCount];
         double fraction = std::uniform_real_distribution<double>(0.0, 1.0)(random);
@@ -211,17 +212,24 @@ TEST_F(Kills, EveryFileIsAsBeforeOrAfterTheInterruptedCommand)
             const Command& done = kCommands[random() % commandCount];
             HWND slot = GetDlgItem(bar, 100);
             LRESULT face = SendMessageA(slot, BM_GETIMAGE, IMAGE_BITMAP, 0);
+            std::string folder = profileFolder();
+            HANDLE change = FindFirstChangeNotificationA(folder.c_str(), FALSE,
+                                                         FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE);
+            ASSERT_NE(change, INVALID_HANDLE_VALUE);
             double posted = now();
             ASSERT_TRUE(PostMessageA(bar, WM_COMMAND, static_cast<WPARAM>(done.item), 0));
+            if (WaitForSingleObject(change, 5000) == WAIT_OBJECT_0) {
+                toWrite = kill == 1 ? now() - posted : 0.8 * toWrite + 0.2 * (now() - posted);
+            }
+            FindCloseChangeNotification(change);
             ASSERT_TRUE(waitForCompletion(bar, done.completion, slot, face)) << "command " << done.item;
-            span = kill == 1 ? now() - posted : 0.8 * span + 0.2 * (now() - posted);
             done.apply(model, done.item);
         }
 
         Model next = model;
         killed.apply(next, killed.item);
         ASSERT_TRUE(PostMessageA(bar, WM_COMMAND, static_cast<WPARAM>(killed.item), 0));
-        spinFor(fraction * 1.5 * span);
+        spinFor(fraction * 2 * toWrite);
         program.kill();
 
         FileState settingsNow = fileState(settingsFile());
@@ -232,7 +240,7 @@ TEST_F(Kills, EveryFileIsAsBeforeOrAfterTheInterruptedCommand)
         } else if (settingsMatch(settingsNow, model) && entriesMatch(entriesNow, model)) {
             ++before;
         } else {
-            ADD_FAILURE() << "command " << killed.item << " killed after " << fraction * 1.5 * span * 1000
+            ADD_FAILURE() << "command " << killed.item << " killed after " << fraction * 2 * toWrite * 1000
                           << " ms left\n  settings: " << show(settingsNow.lines) << "\n  entries: "
                           << (entriesNow.present ? show(entriesNow.lines) : "absent") << "\n  before: "
                           << show(model.settings) << "\n  after: " << show(next.settings);
@@ -240,8 +248,9 @@ TEST_F(Kills, EveryFileIsAsBeforeOrAfterTheInterruptedCommand)
         }
     }
     double seconds = now() - started;
-    std::printf("%u kills in %.1f s (%.0f ms per kill): %d left the files as before the command, %d as after\n",
-                kills, seconds, seconds * 1000 / kills, before, after);
+    std::printf("%u kills in %.1f s (%.0f ms per kill), the write beginning %.1f ms after a command: "
+                "%d left the files as before the command, %d as after\n",
+                kills, seconds, seconds * 1000 / kills, toWrite * 1000, before, after);
     EXPECT_GT(before, 0) << "no kill came before a write: the instants miss the writes";
     EXPECT_GT(after, 0);
 }
