@@ -21,6 +21,8 @@ export ORNILO_KILLS="$kills"
 export ORNILO_KILL_SEED="$seed"
 export ORNILO_EXE="$repo/build/win64/ornilo.exe"
 export ORNILO_SCREEN_TIMEOUT="${ORNILO_SCREEN_TIMEOUT:-7200}"
+# A Wine prefix of its own, so the test runs can go on meanwhile.
+export ORNILO_SCREEN_PREFIX="${ORNILO_SCREEN_PREFIX:-$repo/build/wine/kill-prefix}"
 
 echo "kill-test: $kills kills, seed $seed"
 start=$(date +%s)

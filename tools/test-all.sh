@@ -16,7 +16,7 @@ jobs="${ORNILO_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 log_dir="$repo/build/test-all"
 
 packages=(wine64 fonts-wine libxcursor1 g++-mingw-w64-i686 g++-mingw-w64-x86-64 cmake make
-          googletest xvfb xdotool x11-utils imagemagick xcompmgr libx11-dev python3)
+          googletest xvfb xdotool x11-utils imagemagick xcompmgr libx11-dev python3 e2fsprogs)
 
 declare -a summary=()
 passed=0
