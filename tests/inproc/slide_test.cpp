@@ -261,9 +261,8 @@ TEST_F(PositionChange, SamePositionWhileShownSlidesOutAndStays)
 // or 1 is read.
 TEST_F(PositionChange, UnknownPositionKeepsTheRequestPending)
 {
-    if (!immutableFilesWork(profile)) {
-        GTEST_SKIP() << "this file system cannot make a file read-only for root";
-    }
+    // Root ignores permissions: read-only needs chattr, on ext2/3/4.
+    ASSERT_TRUE(immutableFilesWork(profile)) << "this file system cannot make a file read-only for root";
     std::string file = profile + "ornisettings.ini";
     saveSetting("position", 7);
     ASSERT_TRUE(setImmutable(file, true));

@@ -103,8 +103,14 @@ bool isFolder(const std::string& path)
 }
 
 // How the file is made hostile beyond its bytes.
-enum Form { Content, Folder, ReadOnly, ProfileLocked };
+enum Form {
+    Content,        // the bytes, in a file
+    Folder,         // a folder in the file's place
+    ReadOnly,       // the bytes, in a file nobody may change
+    ProfileLocked,  // the bytes (no file when there are none) in a profile folder nobody may write
+};
 
+// Runs its action when the case ends, however it ends.
 struct Undo {
     std::function<void()> action;
     ~Undo()
@@ -113,6 +119,11 @@ struct Undo {
     }
 };
 
+std::string withoutTrailingBackslash(const std::string& folder)
+{
+    return folder.substr(0, folder.size() - 1);
+}
+
 void makeForm(Form form, const std::string& path, const std::string& bytes, Undo& undo)
 {
     if (form == Folder) {
@@ -120,15 +131,11 @@ void makeForm(Form form, const std::string& path, const std::string& bytes, Undo
         undo.action = [path] { RemoveDirectoryA(path.c_str()); };
         return;
     }
-    if (!bytes.empty() || form == Content) {
+    if (form != ProfileLocked || !bytes.empty()) {
         ASSERT_TRUE(writeWholeFile(path, bytes));
     }
     if (form == ReadOnly || form == ProfileLocked) {
-        std::string target = form == ReadOnly ? path : profileFolder().substr(0, profileFolder().size() - 1);
-        if (form == ReadOnly && bytes.empty()) {
-            DeleteFileA(path.c_str());
-            target = profileFolder().substr(0, profileFolder().size() - 1);
-        }
+        std::string target = form == ReadOnly ? path : withoutTrailingBackslash(profileFolder());
         ASSERT_TRUE(setImmutable(target, true)) << "cannot make " << target << " read-only";
         undo.action = [target] { setImmutable(target, false); };
     }
@@ -140,7 +147,8 @@ protected:
     {
         OrniloTest::SetUp();
         ASSERT_ON_SCREEN(1024, 768);
-        immutable_ = immutableFilesWork(profileFolder());
+        // Root ignores permissions: read-only needs chattr, on ext2/3/4.
+        ASSERT_TRUE(immutableFilesWork(profileFolder())) << "this file system cannot make files read-only for root";
     }
     void TearDown() override
     {
@@ -149,11 +157,6 @@ protected:
         RemoveDirectoryA(entriesFile().c_str());
         OrniloTest::TearDown();
     }
-    bool skipForm(Form form)
-    {
-        return (form == ReadOnly || form == ProfileLocked) && !immutable_;
-    }
-    bool immutable_ = false;
 };
 
 // ---- the settings file -----------------------------------------------------
@@ -190,17 +193,13 @@ const SettingsCase kSettingsCases[] = {
     {"a folder", Folder, [] { return std::string(); }, false, false, -1},
     {"a read-only file", ReadOnly, [] { return settingsLines(0); }, true, false, -1},
     {"an unwritable profile folder", ProfileLocked, [] { return settingsLines(0); }, true, false, -1},
-    {"no file in an unwritable profile folder", ReadOnly, [] { return std::string(); }, false, false, -1},
+    {"no file in an unwritable profile folder", ProfileLocked, [] { return std::string(); }, false, false, -1},
 };
 
 TEST_F(HostileFiles, SettingsFile)
 {
     for (const SettingsCase& c : kSettingsCases) {
         SCOPED_TRACE(std::string("settings file: ") + c.name);
-        if (skipForm(c.form)) {
-            ADD_FAILURE() << "this file system cannot make files read-only for root";
-            continue;
-        }
         endStrayPrograms();
         clearProfile();
         RemoveDirectoryA(settingsFile().c_str());
@@ -289,10 +288,6 @@ TEST_F(HostileFiles, EntryList)
 {
     for (const EntriesCase& c : kEntriesCases) {
         SCOPED_TRACE(std::string("entry list: ") + c.name);
-        if (skipForm(c.form)) {
-            ADD_FAILURE() << "this file system cannot make files read-only for root";
-            continue;
-        }
         endStrayPrograms();
         clearProfile();
         RemoveDirectoryA(entriesFile().c_str());
@@ -351,10 +346,6 @@ TEST_F(HostileFiles, LanguageFile)
 {
     for (const LanguageCase& c : kLanguageCases) {
         SCOPED_TRACE(std::string("language file: ") + c.name);
-        if (skipForm(c.form)) {
-            ADD_FAILURE() << "this file system cannot make files read-only for root";
-            continue;
-        }
         endStrayPrograms();
         ProgramCopy copy(true);
         const std::string file = copy.exe().substr(0, copy.exe().size() - 10) + "lang\\germ_eng.lang";
@@ -381,9 +372,6 @@ TEST_F(HostileFiles, LanguageFile)
         ASSERT_TRUE(commandAndRebuild(bar, 40)) << "no rebuild in German";
         EXPECT_TRUE(program.running());
         EXPECT_EQ(bytesOf(file), before) << "the language file was changed";
-        program.kill();
-        undo.action ? undo.action() : void();
-        undo.action = nullptr;
     }
 }
 
