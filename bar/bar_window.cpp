@@ -10,27 +10,41 @@
 #include "core/objects.h"
 #include "platform/platform.h"
 
-int osVersion()
+// The class of a Windows version, from the fields of its OSVERSIONINFO;
+// known is false when the version could not be read.
+int osVersionClass(bool known, unsigned long platformId, unsigned long major, unsigned long minor)
 {
-    OSVERSIONINFOA info = {};
-    info.dwOSVersionInfoSize = sizeof(info);
-    if (!GetVersionExA(&info)) {
+    if (!known) {
         return 100;
     }
-    if (info.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS) {
-        switch (info.dwMinorVersion) {
+    if (platformId == VER_PLATFORM_WIN32_WINDOWS) {
+        switch (minor) {
         case 0: return 10;
         case 10: return 30;
         case 90: return 40;
         }
         return 100;
     }
-    if (info.dwMajorVersion == 3) return 5;
-    if (info.dwMajorVersion == 4) return 20;
-    if (info.dwMajorVersion == 5 && info.dwMinorVersion == 0) return 50;
-    if (info.dwMajorVersion == 5 && info.dwMinorVersion == 1) return 60;
-    if (info.dwMajorVersion == 5 && info.dwMinorVersion == 2) return 65;
+    if (major == 3) return 5;
+    if (major == 4) return 20;
+    if (major == 5 && minor == 0) return 50;
+    if (major == 5 && minor == 1) return 60;
+    if (major == 5 && minor == 2) return 65;
     return 100;
+}
+
+int osVersion()
+{
+    OSVERSIONINFOA info = {};
+    info.dwOSVersionInfoSize = sizeof(info);
+    bool known = GetVersionExA(&info) != FALSE;
+    return osVersionClass(known, info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion);
+}
+
+// Windows 2000, XP and later systems; Server 2003 and older ones stay opaque.
+bool hasTranslucency(int versionClass)
+{
+    return versionClass == 50 || versionClass == 60 || versionClass == 100;
 }
 
 // The top of a taskbar along the bottom edge. A taskbar at another edge
@@ -60,9 +74,8 @@ int dockedY(int position)
 
 void setWindowAlpha(int window, int alpha)
 {
-    int version = osVersion();
     HWND handle = windowHandle(window);
-    if (!handle || (version != 50 && version != 60 && version != 100)) {
+    if (!handle || !hasTranslucency(osVersion())) {
         return;
     }
     alpha = alpha < 0 ? 0 : (alpha > 255 ? 255 : alpha);

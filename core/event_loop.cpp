@@ -44,7 +44,7 @@ static bool pointerInside(const POINT& pointer, const RECT& rect)
 }
 
 // Runs on every turn: the slot under the pointer is where commands act.
-static void scanSlots()
+void scanSlots()
 {
     for (int k = 0; k < appState.slotCount; ++k) {
         RECT rect;
@@ -106,7 +106,7 @@ static void choosePosition(int checkedItem, int uncheckedItem, int position)
     reloadBar();
 }
 
-static void dispatchMenu(int item)
+void dispatchMenu(int item)
 {
     if (item >= kItemFirstTexture && item <= kItemLastTexture) {
         chooseTexture(item, item - 1);

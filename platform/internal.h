@@ -17,6 +17,8 @@ extern HINSTANCE programInstance;
 
 // The handles behind an image number; false when there is no image.
 bool imageHandles(int number, HBITMAP& bitmap, HICON& icon);
+// The popup menu behind a menu number; null when there is none.
+HMENU menuHandle(int number);
 
 void queueEvent(int kind, int number, int window, WPARAM param);
 void registerWindowClasses();

@@ -10,7 +10,7 @@ static HMENU menuTable[kMaxMenus];
 static HMENU buildStack[kMaxMenuDepth];
 static int buildDepth = 0;
 
-static HMENU menuHandle(int number)
+HMENU menuHandle(int number)
 {
     return number >= 0 && number < kMaxMenus ? menuTable[number] : nullptr;
 }

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "store/labels.h"
+#include "store/preference_file.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -296,36 +299,24 @@ std::string lower(std::string s) {
   return s;
 }
 
-std::string trim(const std::string& s) {
-  const auto a = s.find_first_not_of(" \t");
-  if (a == std::string::npos) return std::string();
-  return s.substr(a, s.find_last_not_of(" \t") - a + 1);
-}
-
-// Reads groups and keys the way the program does: ';' comments, '[' groups,
-// "key = value" lines; a key seen twice in a group is a fault of its own.
-Groups parseLanguageFile(const std::string& text, std::vector<std::string>& duplicates) {
+// Groups and keys as the program's own preference parser sees them; a key
+// seen twice in a group is a fault of its own (the program reads the first).
+Groups parseLanguageFile(std::vector<std::string>& duplicates) {
   Groups groups;
+  PreferenceFile file;
+  if (!file.open(ORNILO_LANG_FILE)) return groups;
   std::string group;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = trim(text.substr(pos, end - pos));
-    pos = text.find_first_not_of("\r\n", end);
-    if (pos == std::string::npos) pos = text.size();
-    if (line.empty() || line[0] == ';') continue;
-    if (line[0] == '[') {
-      group = lower(line.substr(1, line.find(']') - 1));
+  for (const PreferenceLine& line : file.lines) {
+    if (line.kind == PreferenceLine::Group) {
+      group = lower(line.name);
       groups[group];
-      continue;
+    } else if (line.kind == PreferenceLine::Key) {
+      const std::string key = lower(line.name);
+      if (groups[group].count(key)) duplicates.push_back(group + "/" + key);
+      groups[group].emplace(key, line.value);
     }
-    const std::size_t eq = line.find('=');
-    const std::string key = lower(trim(line.substr(0, eq)));
-    const std::string value = eq == std::string::npos ? std::string() : trim(line.substr(eq + 1));
-    if (groups[group].count(key)) duplicates.push_back(group + "/" + key);
-    groups[group][key] = value;
   }
+  file.close();
   return groups;
 }
 
@@ -363,7 +354,7 @@ TEST_F(AssetLanguageFile, IsSingleByteTextWithCrLfLines) {
 
 TEST_F(AssetLanguageFile, HasGermanAndEnglishLabels1To45) {
   std::vector<std::string> duplicates;
-  const Groups groups = parseLanguageFile(text_, duplicates);
+  const Groups groups = parseLanguageFile(duplicates);
   EXPECT_TRUE(duplicates.empty()) << duplicates.front();
   std::set<std::string> wanted;
   for (int n = 1; n <= 45; ++n) wanted.insert(std::to_string(n));
@@ -383,9 +374,28 @@ TEST_F(AssetLanguageFile, HasGermanAndEnglishLabels1To45) {
   EXPECT_EQ(groupCount, 2u);
 }
 
+// The labels as the program loads them: every one of the 45 present in
+// both languages, and the two languages different.
+TEST_F(AssetLanguageFile, ProgramLoadsEveryLabelInBothLanguages) {
+  LabelTable german, english;
+  loadLabels(german, "Deutsch", ORNILO_LANG_FILE);
+  loadLabels(english, "Englisch", ORNILO_LANG_FILE);
+  int same = 0;
+  for (int n = 1; n <= 45; ++n) {
+    SCOPED_TRACE("label " + std::to_string(n));
+    EXPECT_FALSE(german.text[n].empty());
+    EXPECT_NE(german.text[n], "Error");
+    EXPECT_FALSE(english.text[n].empty());
+    EXPECT_NE(english.text[n], "Error");
+    same += german.text[n] == english.text[n];
+  }
+  // Names such as "Internet Explorer" or "Position" may be the same.
+  EXPECT_LT(same, 10) << "the English labels are mostly the German ones";
+}
+
 TEST_F(AssetLanguageFile, GermanLabelsUseSingleByteUmlauts) {
   std::vector<std::string> duplicates;
-  const Groups groups = parseLanguageFile(text_, duplicates);
+  const Groups groups = parseLanguageFile(duplicates);
   ASSERT_TRUE(groups.count("german"));
   int umlauts = 0;
   for (const auto& [key, value] : groups.at("german"))

@@ -1,49 +1,113 @@
-// A bar that reloads for weeks must not grow: faces, icons and buttons made
-// for one reload are given back before the next.
+// A bar that runs for weeks must not grow: faces, icons, buttons, tool tips
+// and menus made for one reload are given back before the next, and a slide
+// leaves nothing behind. The same run serves as the short check here and,
+// with larger counts from the environment, as the soak of tools/soak.sh.
 #include <windows.h>
-#include <psapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 
+#include "bar/slide.h"
 #include "core/app_state.h"
 #include "core/event_loop.h"
 #include "core/objects.h"
 #include "tests/inproc/bar_fixture.h"
+#include "tests/inproc/object_counts.h"
 
 namespace {
 
-SIZE_T privateBytes()
+int fromEnvironment(const char* name, int fallback)
 {
-    PROCESS_MEMORY_COUNTERS counters = {};
-    counters.cb = sizeof(counters);
-    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
-    return counters.PagefileUsage;
+    const char* text = std::getenv(name);
+    return text && *text ? std::atoi(text) : fallback;
 }
 
-class Reload : public BarFixture {};
+struct SoakPlan {
+    int reloads;      // steps: every step is one reload
+    int slideEvery;   // and every n-th step also slides the bar in or out
+    int warmUp;       // steps before the counts are taken as the base
+    int reportEvery;  // steps between two printed lines
+};
 
-TEST_F(Reload, HundredsOfReloadsUseNoMoreMemory)
+// The short run of the test command; tools/soak.sh sets 10,000 reloads.
+SoakPlan soakPlan()
+{
+    SoakPlan plan;
+    plan.reloads = fromEnvironment("ORNILO_SOAK_RELOADS", 200);
+    plan.slideEvery = fromEnvironment("ORNILO_SOAK_SLIDE_EVERY", 5);
+    plan.warmUp = fromEnvironment("ORNILO_SOAK_WARM_UP", 30);
+    plan.reportEvery = fromEnvironment("ORNILO_SOAK_REPORT_EVERY", 50);
+    return plan;
+}
+
+// How much may be added over the whole run after warm-up. A leak of one
+// face, icon, brush, button or menu per reload adds hundreds.
+const int kObjectGrowthBound = 20;
+// Wine's heap gives back large blocks late, so memory is taken as the least
+// of the last readings; a leaked 40 x 40 face alone is 6 KB per reload.
+const SIZE_T kMemoryGrowthBound = 1024 * 1024;
+const int kLastReadings = 3;
+
+class Soak : public BarFixture {
+protected:
+    bool slideAndSettle()
+    {
+        onArrowClicked();
+        return pumpUntil([] { return barX() == (appState.barShown ? 0 : screenWidth() - kArrowWidth); });
+    }
+};
+
+TEST_F(Soak, ReloadsAndSlidesGiveBackWhatTheyTake)
 {
     storeEntry(0, ownExecutable());
     storeEntry(1, "Papierkorb");
     storeEntry(2, "Neustart");
     storeEntry(3, "C:\\nowhere\\gone.exe");
     storeEntry(4, "C:\\windows");
-    for (int n = 0; n < 40; ++n) {
+    storeEntry(5, "Eigene Dateien");
+    const SoakPlan plan = soakPlan();
+    ObjectCounts base;
+    SIZE_T recentMemory[kLastReadings] = {};
+    int readings = 0;
+    int slides = 0;
+    for (int step = 1; step <= plan.warmUp + plan.reloads; ++step) {
         reloadBar();
-    }
-    SIZE_T before = privateBytes();
-    const int reloads = 400;
-    for (int n = 0; n < reloads; ++n) {
-        reloadBar();
-        if (n % 50 == 0) {
-            pumpUntil([] { return true; });
+        if (plan.slideEvery > 0 && step % plan.slideEvery == 0) {
+            ASSERT_TRUE(slideAndSettle()) << "slide " << slides << " did not come to rest";
+            ++slides;
+        }
+        // Drop-and-remove rounds join here once entries can be dropped and
+        // removed: every 10th step, drop a program on a free slot, then
+        // remove it again (1,000 rounds in the long run).
+        pumpUntil([] { return true; });
+        if (step == plan.warmUp) {
+            base = countObjects();
+            std::printf("after warm-up (%d steps): %s\n", step, base.describe().c_str());
+        } else if (step > plan.warmUp && (step - plan.warmUp) % plan.reportEvery == 0) {
+            ObjectCounts now = countObjects();
+            recentMemory[readings++ % kLastReadings] = now.pagefileBytes;
+            std::printf("step %d, %d slides: %s\n", step - plan.warmUp, slides, now.describe().c_str());
+            std::fflush(stdout);
         }
     }
-    SIZE_T after = privateBytes();
-    std::printf("memory after %d more reloads: %+ld KB\n", reloads, static_cast<long>(after - before) / 1024);
-    // Leaking one 40 x 40 face or one icon per reload would cost several MB here.
-    EXPECT_LT(after, before + 1024 * 1024) << "grew by " << (after - before) / 1024 << " KB";
+    if (appState.barShown) {
+        ASSERT_TRUE(slideAndSettle());
+    }
+    pumpUntil([] { return false; }, 200);  // slide threads end, their messages are handled
+    ObjectCounts end = countObjects();
+    SIZE_T memory = end.pagefileBytes;
+    for (int n = 0; n < readings && n < kLastReadings; ++n) {
+        memory = recentMemory[n] < memory ? recentMemory[n] : memory;
+    }
+    std::printf("%d reloads, %d slides after warm-up: memory %+ld KB, GDI %+d, USER %+d\n", plan.reloads, slides,
+                (static_cast<long>(memory) - static_cast<long>(base.pagefileBytes)) / 1024,
+                end.gdiObjects - base.gdiObjects, end.userObjects() - base.userObjects());
+    EXPECT_LT(memory, base.pagefileBytes + kMemoryGrowthBound) << end.describe();
+    EXPECT_LE(end.gdiObjects, base.gdiObjects + kObjectGrowthBound) << base.describe() << " -> " << end.describe();
+    EXPECT_LE(end.userObjects(), base.userObjects() + kObjectGrowthBound) << base.describe() << " -> " << end.describe();
+    // The counts see the bar's own objects: a check of the probe itself.
+    EXPECT_GE(end.windows, 2 + appState.slotCount) << "bar, arrow and slot buttons";
+    EXPECT_GE(end.menus, 1);
     EXPECT_NE(slotPixels(1), plainBackground()) << "faces are still drawn";
     EXPECT_EQ(slotToolTip(4), "C:\\windows");
 }

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "tests/inproc/bar_fixture.h"
 #include "tests/inproc/sound_recorder.h"
+#include "tests/wine/unix_files.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ TEST_F(Slide, SlideSoundOnlyWhileSoundIsOn)
     Sleep(100);
     EXPECT_EQ(slideSoundsPlayed(), 0);
 
-    applySetting("sound", 1);
+    dispatchMenu(kItemSoundOn);
     onArrowClicked();
     ASSERT_TRUE(settle());
     onArrowClicked();
@@ -204,18 +205,14 @@ TEST_F(Slide, RapidClicksComeToRestWhereBarShownSays)
 
 class PositionChange : public Slide {
 protected:
-    void choosePosition(int position)
-    {
-        saveSetting("position", position);
-        appState.positionChanged = true;
-        reloadBar();
-    }
+    // The menu commands themselves: write the position, mark the change, rebuild.
+    void choosePosition(int position) { dispatchMenu(position == 0 ? kItemDockTop : kItemDockBottom); }
     static int bottomY() { return screenHeight() - 46; }  // no taskbar under plain Wine
 };
 
 TEST_F(PositionChange, ParkedBarJumpsWithoutSlideOrSound)
 {
-    applySetting("sound", 1);
+    dispatchMenu(kItemSoundOn);
     choosePosition(1);
     EXPECT_EQ(barX(), parkedX());
     EXPECT_EQ(barY(), bottomY());
@@ -231,7 +228,7 @@ TEST_F(PositionChange, ParkedBarJumpsWithoutSlideOrSound)
 
 TEST_F(PositionChange, ShownBarSlidesOutAndParksAtTheNewEdge)
 {
-    applySetting("sound", 1);
+    dispatchMenu(kItemSoundOn);
     onArrowClicked();
     ASSERT_TRUE(settle());
     forgetPlayedSounds();
@@ -259,11 +256,23 @@ TEST_F(PositionChange, SamePositionWhileShownSlidesOutAndStays)
     EXPECT_EQ(barY(), 0);
 }
 
+// A hand-edited "position" = 7 that the command cannot overwrite, because
+// the file is read-only: the change stays pending until a position of 0
+// or 1 is read.
 TEST_F(PositionChange, UnknownPositionKeepsTheRequestPending)
 {
-    choosePosition(7);
-    EXPECT_TRUE(appState.positionChanged);
-    EXPECT_EQ(barY(), 0);
+    // Root ignores permissions: read-only needs chattr, on ext2/3/4.
+    ASSERT_TRUE(immutableFilesWork(profile)) << "this file system cannot make a file read-only for root";
+    std::string file = profile + "ornisettings.ini";
+    saveSetting("position", 7);
+    ASSERT_TRUE(setImmutable(file, true));
+    choosePosition(1);
+    bool pending = appState.positionChanged;
+    int y = barY();
+    ASSERT_TRUE(setImmutable(file, false));
+    EXPECT_TRUE(pending);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(readSetting("position", -1), 7);
     choosePosition(1);
     EXPECT_FALSE(appState.positionChanged);
     EXPECT_EQ(barY(), bottomY());

@@ -140,12 +140,12 @@ ProgramCopy::~ProgramCopy()
     removeFolder(folder_);
 }
 
-Program::Program(const std::string& exe)
+Program::Program(const std::string& exe, const std::string& arguments)
 {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    std::string commandLine = "\"" + exe + "\"";
+    std::string commandLine = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
     // The program's own folder as current directory, as Explorer starts it.
     if (CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
                        folderOf(exe).c_str(), &startup, &info)) {

@@ -43,7 +43,7 @@ private:
 // open and ends it if it still runs, so no test leaves a process behind.
 class Program {
 public:
-    explicit Program(const std::string& exe = orniloExe());
+    explicit Program(const std::string& exe = orniloExe(), const std::string& arguments = "");
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

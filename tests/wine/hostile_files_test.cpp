@@ -1,0 +1,378 @@
+// Hostile files: the settings file, the entry list and the language file
+// in every damaged or unusual form a user's machine can hold, each met by
+// the real program. For each: no crash, no hang, the defaults (or the first
+// 101 pairs) where nothing else can be read, a bar that goes on working,
+// and the user's file never replaced.
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "store/file_io.h"
+#include "store/line_cipher.h"
+#include "tests/wine/harness.h"
+#include "tests/wine/unix_files.h"
+
+using namespace harness;
+
+namespace {
+
+typedef std::vector<std::string> Lines;
+
+std::string enciphered(const Lines& plain, const char* lineEnd = "\r\n")
+{
+    std::string out;
+    for (const std::string& line : plain) {
+        out += encipherLine(line) + lineEnd;
+    }
+    return out;
+}
+
+std::string lowerCase(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+std::string randomBytes(size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+const size_t kLongLine = 10 * 1024 * 1024;
+const int kManyLines = 200000;
+
+RECT windowRect(HWND window)
+{
+    RECT r{};
+    GetWindowRect(window, &r);
+    return r;
+}
+
+bool isTopmost(HWND window)
+{
+    return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+
+// Posts a menu command and waits until the bar has been rebuilt.
+bool commandAndRebuild(HWND bar, WPARAM item)
+{
+    HWND slot = GetDlgItem(bar, 100);
+    if (!PostMessageA(bar, WM_COMMAND, item, 0)) return false;
+    return waitUntil([&] {
+        HWND now = GetDlgItem(bar, 100);
+        return now && now != slot;
+    }, 30000);
+}
+
+// Slot k shows a face: its picture is not the one every empty slot shares
+// (slot 22, the last on a 1024-pixel screen, is kept empty).
+bool hasFace(HWND bar, int slot)
+{
+    LRESULT picture = SendMessageA(GetDlgItem(bar, 100 + slot), BM_GETIMAGE, IMAGE_BITMAP, 0);
+    LRESULT empty = SendMessageA(GetDlgItem(bar, 122), BM_GETIMAGE, IMAGE_BITMAP, 0);
+    return picture && picture != empty;
+}
+
+std::string facesOf(HWND bar)
+{
+    std::string out;
+    for (int slot = 0; slot < 22; ++slot) {
+        if (hasFace(bar, slot)) out += std::to_string(slot) + " ";
+    }
+    return out;
+}
+
+std::string bytesOf(const std::string& path)
+{
+    std::string bytes;
+    if (!readWholeFile(path, bytes)) return "<unreadable>";
+    return bytes;
+}
+
+bool isFolder(const std::string& path)
+{
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// How the file is made hostile beyond its bytes.
+enum Form {
+    Content,        // the bytes, in a file
+    Folder,         // a folder in the file's place
+    ReadOnly,       // the bytes, in a file nobody may change
+    ProfileLocked,  // the bytes (no file when there are none) in a profile folder nobody may write
+};
+
+// Runs its action when the case ends, however it ends.
+struct Undo {
+    std::function<void()> action;
+    ~Undo()
+    {
+        if (action) action();
+    }
+};
+
+std::string withoutTrailingBackslash(const std::string& folder)
+{
+    return folder.substr(0, folder.size() - 1);
+}
+
+void makeForm(Form form, const std::string& path, const std::string& bytes, Undo& undo)
+{
+    if (form == Folder) {
+        ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
+        undo.action = [path] { RemoveDirectoryA(path.c_str()); };
+        return;
+    }
+    if (form != ProfileLocked || !bytes.empty()) {
+        ASSERT_TRUE(writeWholeFile(path, bytes));
+    }
+    if (form == ReadOnly || form == ProfileLocked) {
+        std::string target = form == ReadOnly ? path : withoutTrailingBackslash(profileFolder());
+        ASSERT_TRUE(setImmutable(target, true)) << "cannot make " << target << " read-only";
+        undo.action = [target] { setImmutable(target, false); };
+    }
+}
+
+class HostileFiles : public OrniloTest {
+protected:
+    void SetUp() override
+    {
+        OrniloTest::SetUp();
+        ASSERT_ON_SCREEN(1024, 768);
+        // Root ignores permissions: read-only needs chattr, on ext2/3/4.
+        ASSERT_TRUE(immutableFilesWork(profileFolder())) << "this file system cannot make files read-only for root";
+    }
+    void TearDown() override
+    {
+        endStrayPrograms();
+        RemoveDirectoryA(settingsFile().c_str());
+        RemoveDirectoryA(entriesFile().c_str());
+        OrniloTest::TearDown();
+    }
+};
+
+// ---- the settings file -----------------------------------------------------
+
+struct SettingsCase {
+    const char* name;
+    Form form;
+    std::function<std::string()> bytes;
+    bool readable;       // "sticky = 1" in it is read: the bar starts on top
+    bool writable;       // a command's write reaches the file
+    int keptLines;       // >= 0: deciphered lines that must survive a write
+};
+
+std::string settingsLines(int extra)
+{
+    Lines lines = {"transparenz = 0", "textur = 3", "sticky = 1", "sound = 0", "position = 0", "Sprache = Deutsch",
+                   "Desktop = 0"};
+    for (int n = 0; n < extra; ++n) lines.push_back("k" + std::to_string(n) + " = " + std::to_string(n));
+    return enciphered(lines);
+}
+
+const SettingsCase kSettingsCases[] = {
+    {"plain text", Content, [] { return std::string("textur = 3\r\nsticky = 1\r\n"); }, false, true, -1},
+    {"random bytes", Content, [] { return randomBytes(4096, 1); }, false, true, -1},
+    {"a 10 MB line", Content, [] { return std::string(kLongLine, '7') + "\r\n"; }, false, true, -1},
+    {"200,000 lines", Content, [] { return settingsLines(kManyLines - 7); }, true, true, kManyLines},
+    {"NUL bytes", Content,
+     [] { return std::string("\0\0", 2) + encipherLine("sticky = 1") + std::string("\0", 1) + encipherLine("textur = 3") +
+                 std::string("\0\r\n\0", 4); }, true, true, 2},
+    {"odd-length and lower-case hex", Content,
+     [] { return lowerCase(encipherLine("sticky = 1")) + "\r\n" + encipherLine("textur = 3") + "F\r\n"; }, true,
+     true, 2},
+    {"CR-only line ends", Content, [] { return enciphered({"textur = 3", "sticky = 1"}, "\r"); }, true, true, 2},
+    {"a folder", Folder, [] { return std::string(); }, false, false, -1},
+    {"a read-only file", ReadOnly, [] { return settingsLines(0); }, true, false, -1},
+    {"an unwritable profile folder", ProfileLocked, [] { return settingsLines(0); }, true, false, -1},
+    {"no file in an unwritable profile folder", ProfileLocked, [] { return std::string(); }, false, false, -1},
+};
+
+TEST_F(HostileFiles, SettingsFile)
+{
+    for (const SettingsCase& c : kSettingsCases) {
+        SCOPED_TRACE(std::string("settings file: ") + c.name);
+        endStrayPrograms();
+        clearProfile();
+        RemoveDirectoryA(settingsFile().c_str());
+        const std::string bytes = c.bytes();
+        Undo undo;
+        makeForm(c.form, settingsFile(), bytes, undo);
+        const std::string before = c.form == Folder ? "<folder>" : bytesOf(settingsFile());
+
+        Program program;
+        HWND bar = program.waitForBar(30000);
+        ASSERT_NE(bar, nullptr) << "no bar";
+        EXPECT_EQ(isTopmost(bar), c.readable) << (c.readable ? "the settings were not read" : "not the defaults");
+        EXPECT_EQ(windowRect(bar).top, 0);
+        EXPECT_EQ(c.form == Folder ? (isFolder(settingsFile()) ? "<folder>" : "<gone>") : bytesOf(settingsFile()),
+                  before)
+            << "starting changed the file";
+
+        // Always on top flips from what was read: a write through the file.
+        ASSERT_TRUE(commandAndRebuild(bar, 17)) << "no rebuild after the command";
+        EXPECT_TRUE(program.running());
+        bool nowOnTop = c.writable ? !c.readable : c.readable;
+        EXPECT_TRUE(waitUntil([&] { return isTopmost(bar) == nowOnTop; }, 5000));
+        EXPECT_FALSE(fileExists(settingsTemporaryFile()));
+        if (!c.writable) {
+            EXPECT_EQ(c.form == Folder ? (isFolder(settingsFile()) ? "<folder>" : "<gone>") : bytesOf(settingsFile()),
+                      before)
+                << "a refused write changed the file";
+        } else {
+            EXPECT_EQ(settingValue("sticky"), c.readable ? "0" : "1");
+            Lines lines;
+            ASSERT_TRUE(readSettingsLines(lines));
+            if (c.keptLines >= 0) {
+                EXPECT_EQ(static_cast<int>(lines.size()), c.keptLines + (c.readable ? 0 : 1)) << "lines were lost";
+                EXPECT_EQ(settingValue("textur"), "3");
+            }
+        }
+    }
+}
+
+// ---- the entry list ---------------------------------------------------------
+
+struct EntriesCase {
+    const char* name;
+    Form form;
+    std::function<std::string()> bytes;
+    const char* faces;  // slots that show a face, or nullptr: whatever the damage gives
+};
+
+// 100,000 pairs: the first 100 on slots no screen has, the 101st on slot 5,
+// then slot 6 and later ones, which do not fit the table.
+std::string manyPairs()
+{
+    Lines lines;
+    for (int pair = 1; pair <= kManyLines / 2; ++pair) {
+        int slot = pair <= 100 ? 1000 + pair : (pair == 101 ? 5 : 6 + pair % 10);
+        lines.push_back(std::to_string(slot));
+        lines.push_back("Papierkorb");
+    }
+    return enciphered(lines);
+}
+
+std::string longTarget()
+{
+    return enciphered({"5", "C:\\" + std::string(kLongLine / 2 - 10, 'a') + ".exe", "7", "Papierkorb"});
+}
+
+const EntriesCase kEntriesCases[] = {
+    {"plain text", Content, [] { return std::string("3\r\nPapierkorb\r\n4\r\nC:\\Spiele\\Schach.exe\r\n"); }, nullptr},
+    {"random bytes", Content, [] { return randomBytes(4096, 2); }, nullptr},
+    {"a 10 MB line", Content, longTarget, "5 7 "},
+    {"200,000 lines", Content, manyPairs, "5 "},
+    {"NUL bytes", Content,
+     [] { return encipherLine("3") + std::string("\0", 1) + encipherLine("Papierkorb") + "\r\n" + encipherLine("6") +
+                 std::string("\0", 1) + encipherLine("Drucker"); },
+     "3 6 "},
+    {"odd-length and lower-case hex", Content,
+     [] { return lowerCase(enciphered({"4", "Papierkorb"})) + encipherLine("6") + "A\r\n" + encipherLine("Drucker"); },
+     "4 6 "},
+    {"CR-only line ends", Content, [] { return enciphered({"2", "Papierkorb", "8", "Drucker"}, "\r"); }, "2 8 "},
+    {"a folder", Folder, [] { return std::string(); }, ""},
+    {"a read-only file", ReadOnly, [] { return enciphered({"3", "Papierkorb"}); }, "3 "},
+    {"an unwritable profile folder", ProfileLocked, [] { return enciphered({"9", "Drucker"}); }, "9 "},
+};
+
+TEST_F(HostileFiles, EntryList)
+{
+    for (const EntriesCase& c : kEntriesCases) {
+        SCOPED_TRACE(std::string("entry list: ") + c.name);
+        endStrayPrograms();
+        clearProfile();
+        RemoveDirectoryA(entriesFile().c_str());
+        writeSettingsLines(settingsWith({}));
+        const std::string bytes = c.bytes();
+        Undo undo;
+        makeForm(c.form, entriesFile(), bytes, undo);
+        const std::string before = c.form == Folder ? "<folder>" : bytesOf(entriesFile());
+
+        Program program;
+        HWND bar = program.waitForBar(30000);
+        ASSERT_NE(bar, nullptr) << "no bar";
+        if (c.faces) {
+            EXPECT_EQ(facesOf(bar), c.faces);
+        }
+        ASSERT_TRUE(commandAndRebuild(bar, 5)) << "no rebuild after a texture command";
+        EXPECT_TRUE(program.running());
+        if (c.faces) {
+            EXPECT_EQ(facesOf(bar), c.faces) << "after a reload";
+        }
+        EXPECT_EQ(c.form == Folder ? (isFolder(entriesFile()) ? "<folder>" : "<gone>") : bytesOf(entriesFile()), before)
+            << "the entry list was changed";
+        EXPECT_FALSE(fileExists(entriesTemporaryFile()));
+    }
+}
+
+// ---- the language file ------------------------------------------------------
+
+struct LanguageCase {
+    const char* name;
+    Form form;
+    std::function<std::string()> bytes;
+    bool starts;  // false: the missing-file box and exit 0
+};
+
+std::string manyLanguageLines()
+{
+    std::string text = "[english]\r\n";
+    for (int n = 0; n < kManyLines; ++n) text += "x" + std::to_string(n) + " = filler\r\n";
+    return text + "[german]\r\n1 = Texturen\r\n";
+}
+
+const LanguageCase kLanguageCases[] = {
+    {"random bytes", Content, [] { return randomBytes(4096, 3); }, true},
+    {"a 10 MB line", Content, [] { return "[german]\r\n1 = " + std::string(kLongLine, 'x') + "\r\n"; }, true},
+    {"200,000 lines", Content, manyLanguageLines, true},
+    {"NUL bytes", Content, [] { return std::string("[german]\r\n1 = Tex\0turen\r\n\0\0\r\n2 = W\0\r\n", 37); }, true},
+    {"enciphered, odd-length and lower-case hex", Content,
+     [] { return lowerCase(enciphered({"[german]", "1 = Texturen"})) + "A\r\n"; }, true},
+    {"CR-only line ends", Content, [] { return std::string("[german]\r1 = Texturen\r2 = Wasser\r"); }, true},
+    {"a folder", Folder, [] { return std::string(); }, false},
+    {"a read-only file", ReadOnly, [] { return std::string("[german]\r\n1 = Texturen\r\n"); }, true},
+};
+
+TEST_F(HostileFiles, LanguageFile)
+{
+    for (const LanguageCase& c : kLanguageCases) {
+        SCOPED_TRACE(std::string("language file: ") + c.name);
+        endStrayPrograms();
+        ProgramCopy copy(true);
+        const std::string file = copy.exe().substr(0, copy.exe().size() - 10) + "lang\\germ_eng.lang";
+        ASSERT_TRUE(DeleteFileA(file.c_str()));
+        Undo undo;
+        makeForm(c.form, file, c.bytes(), undo);
+        const std::string before = c.form == Folder ? "<folder>" : bytesOf(file);
+
+        Program program(copy.exe());
+        if (!c.starts) {
+            HWND box = program.waitForBox("Fehler");
+            ASSERT_NE(box, nullptr) << "no box for a language file that cannot be read";
+            dismissBox(box);
+            DWORD code = 1234;
+            EXPECT_TRUE(program.waitForExit(10000, &code));
+            EXPECT_EQ(code, 0u);
+            EXPECT_TRUE(isFolder(file));
+            RemoveDirectoryA(file.c_str());
+            continue;
+        }
+        HWND bar = program.waitForBar(30000);
+        ASSERT_NE(bar, nullptr) << "no bar";
+        ASSERT_TRUE(commandAndRebuild(bar, 41)) << "no rebuild in English";
+        ASSERT_TRUE(commandAndRebuild(bar, 40)) << "no rebuild in German";
+        EXPECT_TRUE(program.running());
+        EXPECT_EQ(bytesOf(file), before) << "the language file was changed";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+// The real ornilo.exe killed at random instants while menu commands write
+// its files: after every kill, each file must be as it was before the
+// interrupted command or as the command left it, and the next start must
+// read it so. Seeded (ORNILO_KILL_SEED), so a failure can be replayed;
+// ORNILO_KILLS sets the number of kills (tools/kill-test.sh runs 1,000).
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "store/file_io.h"
+#include "store/line_cipher.h"
+#include "tests/wine/harness.h"
+
+using namespace harness;
+
+namespace {
+
+typedef std::vector<std::string> Lines;
+
+// What the files should hold: the plain lines, or absent.
+struct Model {
+    Lines settings;
+    bool entriesPresent = true;
+    Lines entries;
+};
+
+std::string valueOf(const Model& model, const std::string& key)
+{
+    for (const std::string& line : model.settings)
+        if (line.compare(0, key.size() + 3, key + " = ") == 0) return line.substr(key.size() + 3);
+    return "";
+}
+
+void setValue(Model& model, const std::string& key, const std::string& value)
+{
+    for (std::string& line : model.settings)
+        if (line.compare(0, key.size() + 3, key + " = ") == 0) line = key + " = " + value;
+}
+
+// ---- what each command does to the files ------------------------------------
+
+void texture(Model& m, int item) { setValue(m, "textur", std::to_string(item == 11 ? 0 : item - 1)); }
+void soundOn(Model& m, int) { setValue(m, "sound", "1"); }
+void soundOff(Model& m, int) { setValue(m, "sound", "0"); }
+// The toggles flip their mark, which the last reload set from the file.
+void sticky(Model& m, int) { setValue(m, "sticky", valueOf(m, "sticky") == "1" ? "0" : "1"); }
+void desktop(Model& m, int) { setValue(m, "Desktop", valueOf(m, "Desktop") == "1" ? "0" : "1"); }
+void top(Model& m, int) { setValue(m, "position", "0"); }
+void bottom(Model& m, int) { setValue(m, "position", "1"); }
+void german(Model& m, int) { setValue(m, "Sprache", "Deutsch"); }
+void english(Model& m, int) { setValue(m, "Sprache", "Englisch"); }
+
+// The entry commands act on the hovered slot: 0 here, since the pointer
+// never comes near the parked bar.
+[[maybe_unused]] void placeSystemEntry(Model& m, int item)
+{
+    static const char* const names[] = {"Arbeitsplatz", "Eigene Dateien", "Internet Explorer", "Netzwerkumgebung",
+                                        "Systemsteuerung", "Drucker", "Papierkorb", "Abmelden", "Neustart", "Beenden"};
+    if (std::find(m.entries.begin(), m.entries.end(), "0") != m.entries.end()) return;  // refused: slot taken
+    m.entriesPresent = true;
+    m.entries.push_back("0");
+    m.entries.push_back(names[item - 23]);
+}
+
+[[maybe_unused]] void removeHovered(Model& m, int)
+{
+    Lines kept;
+    for (size_t k = 0; k < m.entries.size(); ++k) {
+        if (m.entries[k] == "0") ++k;
+        else kept.push_back(m.entries[k]);
+    }
+    m.entries = kept;
+    m.entriesPresent = true;
+}
+
+[[maybe_unused]] void removeAll(Model& m, int)
+{
+    m.entries.clear();
+    m.entriesPresent = false;
+}
+
+// How the driver sees a command finish without reading the files.
+enum Completion { Rebuild, SlotZeroFace };
+
+struct Command {
+    int item;
+    void (*apply)(Model&, int item);
+    Completion completion;
+};
+
+// Entry commands join this table once they act: {23, placeSystemEntry,
+// SlotZeroFace} ... {32, ...}, {13, removeHovered, Rebuild}, {12, removeAll, Rebuild}.
+const Command kCommands[] = {
+    {2, texture, Rebuild},   {5, texture, Rebuild},   {10, texture, Rebuild}, {11, texture, Rebuild},
+    {15, soundOn, Rebuild},  {16, soundOff, Rebuild}, {17, sticky, Rebuild},  {18, top, Rebuild},
+    {19, bottom, Rebuild},   {40, german, Rebuild},   {41, english, Rebuild}, {43, desktop, Rebuild},
+};
+
+// ---- reading the files back -------------------------------------------------
+
+struct FileState {
+    bool present = false;
+    bool readable = false;
+    Lines lines;
+};
+
+FileState fileState(const std::string& path)
+{
+    FileState state;
+    state.present = fileExists(path);
+    state.readable = state.present && readEncipheredLines(path, state.lines);
+    return state;
+}
+
+bool settingsMatch(const FileState& state, const Model& model)
+{
+    return state.readable && state.lines == model.settings;
+}
+
+bool entriesMatch(const FileState& state, const Model& model)
+{
+    if (!model.entriesPresent) return !state.present;
+    return state.readable && state.lines == model.entries;
+}
+
+std::string show(const Lines& lines)
+{
+    std::string out;
+    for (const std::string& line : lines) out += line + " | ";
+    return out;
+}
+
+unsigned environmentNumber(const char* name, unsigned fallback)
+{
+    const char* text = std::getenv(name);
+    return text && *text ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : fallback;
+}
+
+double now()
+{
+    static LARGE_INTEGER frequency = [] { LARGE_INTEGER f; QueryPerformanceFrequency(&f); return f; }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Waits without sleeping, so that the kill lands at the chosen instant.
+void spinFor(double seconds)
+{
+    double end = now() + seconds;
+    while (now() < end) {
+    }
+}
+
+bool isTopmost(HWND window)
+{
+    return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+
+bool waitForCompletion(HWND bar, Completion completion, HWND slotBefore, LRESULT faceBefore)
+{
+    return waitUntil([&] {
+        if (completion == Rebuild) {
+            HWND slot = GetDlgItem(bar, 100);
+            return slot && slot != slotBefore;
+        }
+        return SendMessageA(GetDlgItem(bar, 100), BM_GETIMAGE, IMAGE_BITMAP, 0) != faceBefore;
+    }, 10000);
+}
+
+class Kills : public OrniloTest {};
+
+TEST_F(Kills, EveryFileIsAsBeforeOrAfterTheInterruptedCommand)
+{
+    const unsigned seed = environmentNumber("ORNILO_KILL_SEED", 8);
+    const unsigned kills = environmentNumber("ORNILO_KILLS", 200);
+    std::printf("kills: %u, seed %u (replay with ORNILO_KILL_SEED=%u)\n", kills, seed, seed);
+    std::mt19937 random(seed);
+
+    Model model;
+    model.settings = settingsWith({});
+    model.entries = {"3", "Papierkorb", "7", "C:\\Programme\\Spiele\\Sch\xE4" "ch.exe"};
+    ASSERT_TRUE(writeEncipheredLines(entriesFile(), entriesTemporaryFile(), model.entries));
+
+    // The time from posting a command to the first change in the profile
+    // folder (the write begins), measured as we go without touching the
+    // files: kills are spread over twice that time, around the write.
+    double toWrite = 0.02;
+    int before = 0, after = 0;
+    const double started = now();
+    for (unsigned kill = 1; kill <= kills; ++kill) {
+        SCOPED_TRACE(testing::Message() << "kill " << kill << " of seed " << seed);
+        Program program;
+        HWND bar = program.waitForBar();
+        ASSERT_NE(bar, nullptr) << "the program did not start after the last kill";
+        // The next start has read the files as they are.
+        RECT place{};
+        GetWindowRect(bar, &place);
+        EXPECT_EQ(isTopmost(bar), valueOf(model, "sticky") == "1");
+        EXPECT_EQ(place.top, valueOf(model, "position") == "1" ? GetSystemMetrics(SM_CYSCREEN) - 46 : 0);
+
+        // Now and then a command that completes (and times the write), then
+        // one that is killed.
+        const size_t commandCount = sizeof kCommands / sizeof kCommands[0];
+        const Command& killed = kCommands[random() % commandCount];
+        double fraction = std::uniform_real_distribution<double>(0.0, 1.0)(random);
+        if (kill <= 5 || random() % 4 == 0) {
+            const Command& done = kCommands[random() % commandCount];
+            HWND slot = GetDlgItem(bar, 100);
+            LRESULT face = SendMessageA(slot, BM_GETIMAGE, IMAGE_BITMAP, 0);
+            std::string folder = profileFolder();
+            HANDLE change = FindFirstChangeNotificationA(folder.c_str(), FALSE,
+                                                         FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE);
+            ASSERT_NE(change, INVALID_HANDLE_VALUE);
+            double posted = now();
+            ASSERT_TRUE(PostMessageA(bar, WM_COMMAND, static_cast<WPARAM>(done.item), 0));
+            if (WaitForSingleObject(change, 5000) == WAIT_OBJECT_0) {
+                toWrite = kill == 1 ? now() - posted : 0.8 * toWrite + 0.2 * (now() - posted);
+            }
+            FindCloseChangeNotification(change);
+            ASSERT_TRUE(waitForCompletion(bar, done.completion, slot, face)) << "command " << done.item;
+            done.apply(model, done.item);
+        }
+
+        Model next = model;
+        killed.apply(next, killed.item);
+        ASSERT_TRUE(PostMessageA(bar, WM_COMMAND, static_cast<WPARAM>(killed.item), 0));
+        spinFor(fraction * 2 * toWrite);
+        program.kill();
+
+        FileState settingsNow = fileState(settingsFile());
+        FileState entriesNow = fileState(entriesFile());
+        if (settingsMatch(settingsNow, next) && entriesMatch(entriesNow, next)) {
+            model = next;
+            ++after;
+        } else if (settingsMatch(settingsNow, model) && entriesMatch(entriesNow, model)) {
+            ++before;
+        } else {
+            ADD_FAILURE() << "command " << killed.item << " killed after " << fraction * 2 * toWrite * 1000
+                          << " ms left\n  settings: " << show(settingsNow.lines) << "\n  entries: "
+                          << (entriesNow.present ? show(entriesNow.lines) : "absent") << "\n  before: "
+                          << show(model.settings) << "\n  after: " << show(next.settings);
+            return;
+        }
+    }
+    double seconds = now() - started;
+    std::printf("%u kills in %.1f s (%.0f ms per kill), the write beginning %.1f ms after a command: "
+                "%d left the files as before the command, %d as after\n",
+                kills, seconds, seconds * 1000 / kills, toWrite * 1000, before, after);
+    EXPECT_GT(before, 0) << "no kill came before a write: the instants miss the writes";
+    EXPECT_GT(after, 0);
+}
+
+}  // namespace

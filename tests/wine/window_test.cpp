@@ -1,0 +1,345 @@
+// The bar window of the real program as the user meets it: beside a real
+// taskbar, its colour and styles, a right click that opens the menu, the
+// crash report for a fault on its GUI thread and for an uncaught C++
+// exception, and a settings file that another program holds locked.
+#include <memory>
+#include <string>
+
+#include "store/file_io.h"
+#include "tests/wine/harness.h"
+#include "tests/wine/unix_files.h"
+
+using namespace harness;
+
+namespace {
+
+const char kAccessViolationText[] =
+    "An attemped read or write to/from an address to which that process isn't allowed";
+
+RECT windowRect(HWND window)
+{
+    RECT r{};
+    GetWindowRect(window, &r);
+    return r;
+}
+
+bool isTopmost(HWND window)
+{
+    return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+
+void expectBoxAndDismiss(Program& program, const char* title, const char* text)
+{
+    HWND box = program.waitForBox(title);
+    ASSERT_NE(box, nullptr) << "no box titled \"" << title << "\"";
+    if (text) {
+        EXPECT_EQ(boxText(box), text);
+    }
+    dismissBox(box);
+}
+
+void expectEndsWithZero(Program& program)
+{
+    DWORD code = 1234;
+    ASSERT_TRUE(program.waitForExit(10000, &code)) << "the program did not end";
+    EXPECT_EQ(code, 0u);
+}
+
+// A top-level window of this process, with its own thread answering
+// messages: a stand-in for the shell's taskbar ("Shell_TrayWnd", no title).
+class TopLevelWindow {
+public:
+    TopLevelWindow(const char* className, RECT place) : className_(className), place_(place)
+    {
+        ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        thread_ = CreateThread(nullptr, 0, run, this, 0, &threadId_);
+        WaitForSingleObject(ready_, 5000);
+    }
+    ~TopLevelWindow()
+    {
+        PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
+        WaitForSingleObject(thread_, 5000);
+        CloseHandle(thread_);
+        CloseHandle(ready_);
+    }
+    HWND window() const { return window_; }
+
+private:
+    static DWORD WINAPI run(LPVOID self)
+    {
+        TopLevelWindow* me = static_cast<TopLevelWindow*>(self);
+        WNDCLASSA windowClass = {};
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = me->className_;
+        RegisterClassA(&windowClass);
+        const RECT& r = me->place_;
+        me->window_ = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, me->className_, "", WS_POPUP | WS_VISIBLE,
+                                      r.left, r.top, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
+                                      GetModuleHandleA(nullptr), nullptr);
+        SetEvent(me->ready_);
+        MSG message;
+        while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+        DestroyWindow(me->window_);
+        return 0;
+    }
+    const char* className_;
+    RECT place_;
+    HANDLE ready_ = nullptr;
+    HANDLE thread_ = nullptr;
+    DWORD threadId_ = 0;
+    HWND window_ = nullptr;
+};
+
+class Taskbar : public OrniloTest {};
+
+// The bottom position stands 46 pixels above the top of a taskbar along the
+// bottom edge; a taskbar at any other edge leaves the bottom of the screen free.
+TEST_F(Taskbar, BottomPositionStandsAboveATaskbarAtTheBottomEdgeOnly)
+{
+    ASSERT_ON_SCREEN(1024, 768);
+    const struct {
+        const char* edge;
+        RECT place;
+        int y;
+    } cases[] = {
+        {"bottom, 30 high", {0, 738, 1024, 768}, 738 - 46},
+        {"bottom, 52 high", {0, 716, 1024, 768}, 716 - 46},
+        {"top", {0, 0, 1024, 30}, 768 - 46},
+        {"left", {0, 0, 60, 768}, 768 - 46},
+        {"right", {964, 0, 1024, 768}, 768 - 46},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("taskbar at the ") + c.edge);
+        TopLevelWindow taskbar("Shell_TrayWnd", c.place);
+        ASSERT_NE(taskbar.window(), nullptr);
+        ASSERT_EQ(FindWindowA("Shell_TrayWnd", ""), taskbar.window()) << "the program would find another taskbar";
+        endStrayPrograms();
+        writeSettingsLines(settingsWith({{"position", "1"}}));
+        Program program;
+        HWND bar = program.waitForBar();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(windowRect(bar).top, c.y);
+        EXPECT_EQ(windowRect(bar).left, 1024 - 20);
+    }
+}
+
+TEST_F(Taskbar, BottomCommandMovesTheBarAboveIt)
+{
+    ASSERT_ON_SCREEN(1024, 768);
+    TopLevelWindow taskbar("Shell_TrayWnd", RECT{0, 740, 1024, 768});
+    ASSERT_EQ(FindWindowA("Shell_TrayWnd", ""), taskbar.window());
+    Program program;
+    HWND bar = program.waitForBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(windowRect(bar).top, 0);
+    ASSERT_TRUE(PostMessageA(bar, WM_COMMAND, 19, 0));
+    EXPECT_TRUE(waitUntil([&] { return windowRect(bar).top == 740 - 46; }, 5000)) << "y is " << windowRect(bar).top;
+    ASSERT_TRUE(PostMessageA(bar, WM_COMMAND, 18, 0));
+    EXPECT_TRUE(waitUntil([&] { return windowRect(bar).top == 0; }, 5000)) << "y is " << windowRect(bar).top;
+}
+
+// ---- the bar's own window ---------------------------------------------------
+
+COLORREF screenPixel(int x, int y)
+{
+    HDC screen = GetDC(nullptr);
+    COLORREF colour = GetPixel(screen, x, y);
+    ReleaseDC(nullptr, screen);
+    return colour;
+}
+
+void slideIn(HWND bar)
+{
+    HWND arrow = GetDlgItem(bar, 11);
+    ASSERT_NE(arrow, nullptr);
+    ASSERT_TRUE(PostMessageA(bar, WM_COMMAND, MAKEWPARAM(11, BN_CLICKED), reinterpret_cast<LPARAM>(arrow)));
+    ASSERT_TRUE(waitUntil([&] { return windowRect(bar).left == 0; }, 5000)) << "the bar did not slide in";
+}
+
+class BarWindow : public OrniloTest {};
+
+TEST_F(BarWindow, ClipsItsButtonsAcceptsDropsAndShowsItsColourBetweenThem)
+{
+    ASSERT_ON_SCREEN(1024, 768);
+    Program program;
+    HWND bar = program.waitForBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(GetWindowLongA(bar, GWL_STYLE) & WS_CLIPCHILDREN) << "the background is erased only around the buttons";
+    LONG exStyle = GetWindowLongA(bar, GWL_EXSTYLE);
+    EXPECT_TRUE(exStyle & WS_EX_ACCEPTFILES) << "files can be dropped on the bar";
+    EXPECT_TRUE(exStyle & WS_EX_TOOLWINDOW);
+    slideIn(bar);
+    // The 3-pixel gaps beside the arrow and between slots, and the strip at
+    // the right end (the last slot of 23 ends at x 1008).
+    const POINT background[] = {{20, 0}, {21, 20}, {22, 39}, {63, 20}, {65, 5}, {1009, 20}, {1023, 39}};
+    const COLORREF barColour = RGB(138, 197, 255);
+    EXPECT_TRUE(waitUntil([&] { return screenPixel(21, 20) == barColour; }, 5000));
+    for (const POINT& p : background) {
+        SCOPED_TRACE(testing::Message() << "pixel (" << p.x << ", " << p.y << ")");
+        EXPECT_EQ(screenPixel(p.x, p.y), barColour);
+    }
+    const COLORREF plainSlot = RGB(109, 170, 220);
+    EXPECT_TRUE(waitUntil([] { return screenPixel(23 + 20, 20) == plainSlot; }, 5000))
+        << "the middle of an empty slot is " << std::hex << screenPixel(23 + 20, 20);
+}
+
+// ---- a right click, with the real pointer ---------------------------------
+
+struct MenuSearch {
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK findMenuWindow(HWND window, LPARAM param)
+{
+    MenuSearch* search = reinterpret_cast<MenuSearch*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == search->pid && IsWindowVisible(window) && className(window) == "#32768") {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND openMenuOf(const Program& program)
+{
+    MenuSearch search{program.pid(), nullptr};
+    EnumWindows(findMenuWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Wine does not wait for a Unix program: give the X server time to act.
+bool xdotool(const std::string& arguments)
+{
+    bool started = runUnixProgram("/usr/bin/xdotool", arguments);
+    Sleep(300);
+    return started;
+}
+
+class RightClick : public OrniloTest {};
+
+TEST_F(RightClick, OpensTheMenuAtThePointerAndItsChoiceIsCarriedOut)
+{
+    ASSERT_ON_SCREEN(1024, 768);
+    Program program;
+    HWND bar = program.waitForBar();
+    ASSERT_NE(bar, nullptr);
+    // The parked arrow: the only part of the bar on screen.
+    ASSERT_TRUE(xdotool("mousemove 1012 200"));
+    ASSERT_TRUE(xdotool("mousemove 1012 20 click 3"));
+    HWND menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (menu = openMenuOf(program)) != nullptr; }, 5000)) << "no menu opened";
+    EXPECT_EQ(windowRect(menu).top, 19) << "top edge one pixel above the pointer";
+    // First item: the texture submenu, then its submenu, then texture 1.
+    ASSERT_TRUE(xdotool("key Down Right Right Return"));
+    EXPECT_TRUE(waitUntil([] { return settingValue("textur") == "1"; }, 5000)) << "textur is " << settingValue("textur");
+    EXPECT_TRUE(waitUntil([&] { return openMenuOf(program) == nullptr; }, 5000));
+
+    // Over a slot of the shown bar, the same.
+    slideIn(bar);
+    ASSERT_TRUE(xdotool("mousemove 300 20 click 3"));
+    ASSERT_TRUE(waitUntil([&] { return (menu = openMenuOf(program)) != nullptr; }, 5000)) << "no menu over a slot";
+    EXPECT_EQ(windowRect(menu).left, 299);
+    EXPECT_EQ(windowRect(menu).top, 19);
+    ASSERT_TRUE(xdotool("key Escape"));
+    EXPECT_TRUE(waitUntil([&] { return openMenuOf(program) == nullptr; }, 5000)) << "Escape closes the menu";
+    EXPECT_EQ(settingValue("textur"), "1") << "closing without a choice changes nothing";
+    EXPECT_TRUE(program.running());
+}
+
+// ---- faults on the GUI thread --------------------------------------------
+
+// Makes the program's GUI thread jump to address 0 where it waits for its
+// next message: a real fault, on that thread, in the running program.
+bool faultGuiThread(HWND bar)
+{
+    DWORD thread = GetWindowThreadProcessId(bar, nullptr);
+    HANDLE handle = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, thread);
+    if (!handle) return false;
+    bool done = false;
+    if (SuspendThread(handle) != static_cast<DWORD>(-1)) {
+        CONTEXT context = {};
+        context.ContextFlags = CONTEXT_CONTROL;
+        if (GetThreadContext(handle, &context)) {
+            context.Rip = 0;
+            done = SetThreadContext(handle, &context) != FALSE;
+        }
+        ResumeThread(handle);
+    }
+    CloseHandle(handle);
+    PostMessageA(bar, WM_NULL, 0, 0);
+    return done;
+}
+
+class GuiThreadFault : public OrniloTest {};
+
+TEST_F(GuiThreadFault, ShowsBothCrashBoxesAndEndsWithZero)
+{
+    ASSERT_ON_SCREEN(1024, 768);
+    Program program;
+    HWND bar = program.waitForBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(faultGuiThread(bar));
+    expectBoxAndDismiss(program, "errorbeschreibung", kAccessViolationText);
+    expectBoxAndDismiss(program, "errorzeile", "-1");
+    expectEndsWithZero(program);
+}
+
+// The program's code with its crash handler, ending in a C++ exception that
+// nothing catches (tests/wine/crash_probe.cpp), on the GUI thread or a worker.
+TEST_F(GuiThreadFault, UncaughtCppExceptionShowsBothBoxesAndEndsWithZero)
+{
+    ASSERT_ON_SCREEN(1024, 768);
+    const std::string probe = orniloFolder() + "crash_probe.exe";
+    for (const char* where : {"gui", "worker"}) {
+        SCOPED_TRACE(where);
+        Program program(probe, where);
+        ASSERT_TRUE(program.started());
+        expectBoxAndDismiss(program, "errorbeschreibung", "UNKNOWN Error");
+        expectBoxAndDismiss(program, "errorzeile", "-1");
+        expectEndsWithZero(program);
+    }
+}
+
+// ---- a settings file that cannot be read ----------------------------------
+
+class LockedSettings : public OrniloTest {};
+
+// Held by another program that lets others write it but not read it, the
+// file cannot be read: the program runs on the defaults,
+// writes nothing and never re-creates the file over the user's one; once
+// the file is free again, the next start reads it.
+TEST_F(LockedSettings, AreNeitherRecreatedNorChanged)
+{
+    ASSERT_ON_SCREEN(1024, 768);
+    writeSettingsLines(settingsWith({{"sticky", "1"}, {"textur", "4"}}));
+    std::string before;
+    ASSERT_TRUE(readWholeFile(settingsFile(), before));
+    HANDLE lock = CreateFileA(settingsFile().c_str(), GENERIC_READ, FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    {
+        Program program;
+        HWND bar = program.waitForBar();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_FALSE(isTopmost(bar)) << "the defaults are in use";
+        HWND slot = GetDlgItem(bar, 100);
+        ASSERT_TRUE(PostMessageA(bar, WM_COMMAND, 17, 0));  // always on top: a write
+        EXPECT_TRUE(waitUntil([&] { HWND now = GetDlgItem(bar, 100); return now && now != slot; }, 5000));
+        EXPECT_FALSE(isTopmost(bar)) << "the write failed, the reload read nothing new";
+        EXPECT_TRUE(program.running());
+    }
+    CloseHandle(lock);
+    std::string after;
+    ASSERT_TRUE(readWholeFile(settingsFile(), after));
+    EXPECT_EQ(after, before) << "the file was re-created or changed";
+    EXPECT_FALSE(fileExists(settingsTemporaryFile()));
+    Program again;
+    HWND bar = again.waitForBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(isTopmost(bar)) << "the next start reads the file";
+}
+
+}  // namespace
