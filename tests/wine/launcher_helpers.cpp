@@ -57,9 +57,10 @@ void removeTree(const std::string& folder)
     RemoveDirectoryA(folder.c_str());
 }
 
-std::string quoted(const std::string& text)
+// For the shell: no double quotes, which Wine's command line would take.
+std::string singleQuoted(const std::string& text)
 {
-    return "\"" + text + "\"";
+    return "'" + text + "'";
 }
 
 // A path from ctest (a Unix path) as Wine sees it, on drive Z:.
@@ -254,25 +255,39 @@ std::vector<int> facedSlots(HWND bar)
     return faced;
 }
 
+// Wine cannot wait for a Linux process it started, so the command runs in
+// a shell that writes its exit code to a file when it is done.
 bool runUnix(const std::string& commandLine, DWORD timeoutMs)
 {
-    STARTUPINFOA startup{};
+    char name[MAX_PATH];
+    GetTempFileNameA(tempFolder().c_str(), "sh", 0, name);  // created: it needs a Unix path
+    const std::string status = name;
+    std::string line = "Z:\\bin\\sh -c \"" + commandLine + "; echo $? >" + singleQuoted(unixPath(status)) + "\"";
+    // Unix paths are UTF-8: the command line goes over as such, not as ANSI.
+    int length = MultiByteToWideChar(CP_UTF8, 0, line.c_str(), -1, nullptr, 0);
+    std::wstring wide(length, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, line.c_str(), -1, &wide[0], length);
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    std::string line = commandLine;
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-        ADD_FAILURE() << "cannot start " << commandLine << " (error " << GetLastError() << ")";
+    if (!CreateProcessW(nullptr, &wide[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        ADD_FAILURE() << "cannot start " << line << " (error " << GetLastError() << ")";
+        DeleteFileA(status.c_str());
         return false;
     }
-    bool ended = WaitForSingleObject(info.hProcess, timeoutMs) == WAIT_OBJECT_0;
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
-    return ended;
+    std::string code;
+    bool ended = waitUntil([&] { return !(code = readFile(status)).empty() && code.back() == '\n'; }, timeoutMs);
+    DeleteFileA(status.c_str());
+    if (!ended) ADD_FAILURE() << "did not end: " << commandLine;
+    else if (code != "0\n") ADD_FAILURE() << "exit code " << code << " of " << commandLine;
+    return ended && code == "0\n";
 }
 
 bool xdotool(const std::string& arguments)
 {
-    return runUnix("Z:\\usr\\bin\\xdotool " + arguments);
+    return runUnix("xdotool " + arguments);
 }
 
 std::string unixPath(const std::string& windowsPath)
@@ -296,12 +311,13 @@ std::string unixPath(const std::string& windowsPath)
 std::string dropFiles(int x, int y, const std::vector<std::string>& windowsPaths)
 {
     char name[MAX_PATH];
-    GetTempFileNameA(tempFolder().c_str(), "dnd", 0, name);  // creates it: it needs a Unix path
-    std::string status = name;
-    std::string command = quoted(programPath("ORNILO_XDND_DROP")) + " " + quoted(unixPath(status)) + " " +
-                          std::to_string(x) + " " + std::to_string(y);
-    for (const std::string& path : windowsPaths) command += " " + quoted(unixPath(path));
-    std::string result = runUnix(command) ? readFile(status) : "did not end";
+    GetTempFileNameA(tempFolder().c_str(), "dnd", 0, name);  // created: it needs a Unix path
+    const std::string status = name;
+    std::string command = singleQuoted(environmentPath("ORNILO_XDND_DROP")) + " " +
+                          singleQuoted(unixPath(status)) + " " + std::to_string(x) + " " + std::to_string(y);
+    for (const std::string& path : windowsPaths) command += " " + singleQuoted(unixPath(path));
+    runUnix(command);
+    std::string result = readFile(status);
     DeleteFileA(status.c_str());
     while (!result.empty() && (result.back() == '\n' || result.back() == '\r')) result.pop_back();
     return result;
@@ -311,7 +327,7 @@ namespace {
 
 struct MenuSearch {
     DWORD pid;
-    HWND found;
+    std::vector<HWND> found;
 };
 
 BOOL CALLBACK visitMenu(HWND window, LPARAM param)
@@ -319,20 +335,32 @@ BOOL CALLBACK visitMenu(HWND window, LPARAM param)
     MenuSearch* search = reinterpret_cast<MenuSearch*>(param);
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
-    if (pid == search->pid && IsWindowVisible(window) && className(window) == "#32768") {
-        search->found = window;
-        return FALSE;
-    }
+    if (pid == search->pid && IsWindowVisible(window) && className(window) == "#32768")
+        search->found.push_back(window);
     return TRUE;
 }
 
 }  // namespace
 
-HWND popupMenu(const Program& program)
+std::vector<HWND> popupMenus(const Program& program)
 {
-    MenuSearch search{program.pid(), nullptr};
+    MenuSearch search{program.pid(), {}};
     EnumWindows(visitMenu, reinterpret_cast<LPARAM>(&search));
+    std::sort(search.found.begin(), search.found.end(), [](HWND a, HWND b) {
+        RECT ra, rb;
+        GetWindowRect(a, &ra);
+        GetWindowRect(b, &rb);
+        return ra.left < rb.left;
+    });
     return search.found;
+}
+
+bool chooseFromMenu(const Program& program, int x, int y, const std::string& keys)
+{
+    if (!xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 3")) return false;
+    if (!waitUntil([&] { return !popupMenus(program).empty(); }, 5000)) return false;
+    if (!xdotool("key " + keys)) return false;
+    return waitUntil([&] { return popupMenus(program).empty(); }, 5000);
 }
 
 }  // namespace harness

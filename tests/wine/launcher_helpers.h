@@ -77,15 +77,19 @@ POINT slotCentre(HWND bar, int slot);
 // Slots whose picture is not the one shared by the empty slots.
 std::vector<int> facedSlots(HWND bar);
 
-// Runs a Linux program (a Unix path and its arguments) and waits for it.
+// Runs a shell command line (UTF-8) on the Linux side and waits for it;
+// false, with a test failure, unless it ended with code 0.
 bool runUnix(const std::string& commandLine, DWORD timeoutMs = 20000);
 bool xdotool(const std::string& arguments);
-std::string unixPath(const std::string& windowsPath);
+std::string unixPath(const std::string& windowsPath);  // UTF-8
 // Drags these files from outside onto the screen point (x, y) with a real
 // XDND drop; "ok" or what went wrong.
 std::string dropFiles(int x, int y, const std::vector<std::string>& windowsPaths);
 
-// The popup menu of the program (class "#32768"), or null.
-HWND popupMenu(const Program& program);
+// The visible popup menus of the program (class "#32768"), left to right.
+std::vector<HWND> popupMenus(const Program& program);
+// A right click at (x, y), then keys for the menu that opens (xdotool key
+// names); true when the menu opened and closed again.
+bool chooseFromMenu(const Program& program, int x, int y, const std::string& keys);
 
 }  // namespace harness
