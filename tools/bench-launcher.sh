@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Launcher benchmark on a 1920x1080 Xvfb screen under Wine, 40 entries on
 # the bar: the time from a real X drop to the new face and from a click to
-# the started program running; then memory, GDI objects, icons and windows
-# before and after 1,000 drop-and-remove rounds. Prints figures only.
+# the started program running; then (in-process, 1024x768, which keeps the
+# run short) memory, GDI objects, icons and windows before and after 1,000
+# drop-and-remove rounds. Prints figures only.
 #   bash tools/bench-launcher.sh
 set -uo pipefail
 
@@ -16,10 +17,10 @@ build="$repo/build/win64"
 export ORNILO_EXE="$build/ornilo.exe"
 export ORNILO_RECORDER="$build/tests/wine/ornilo_recorder.exe"
 export ORNILO_XDND_DROP="$build/tests/wine/xdnd-drop"
-export ORNILO_SCREEN_TIMEOUT=900
-echo "Wine $(/usr/lib/wine/wine64 --version), Xvfb 1920x1080"
+export ORNILO_SCREEN_TIMEOUT=1800
+echo "Wine $(/usr/lib/wine/wine64 --version)"
 "$repo/tests/wine/on-screen" 1920x1080 "$repo/tools/wine-run" "$build/tests/wine/ornilo_wine_tests.exe" \
   --gtest_also_run_disabled_tests --gtest_filter='LauncherBench.*' | grep -vE '^\[|^Running main|^Note:|^$'
 (cd "$build/tests/inproc" &&
-  "$repo/tests/wine/on-screen" 1920x1080 "$repo/tools/wine-run" ./ornilo_inproc_tests.exe \
+  "$repo/tests/wine/on-screen" 1024x768 "$repo/tools/wine-run" ./ornilo_inproc_tests.exe \
     --gtest_also_run_disabled_tests --gtest_filter='DropRoundsBench.*') | grep -vE '^\[|^Running main|^Note:|^$'

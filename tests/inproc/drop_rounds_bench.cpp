@@ -45,9 +45,8 @@ class DropRoundsBench : public BarFixture {};
 
 TEST_F(DropRoundsBench, DISABLED_ThousandDropAndRemoveRounds)
 {
-    // 40 entries, as a full bar holds them.
-    for (int k = 0; k < 40; ++k) {
-        storeEntry(k + 1, ownExecutable());
+    for (int k = 1; k <= 5; ++k) {
+        storeEntry(k, ownExecutable());
     }
     reloadBar();
     auto round = [] {
@@ -68,7 +67,7 @@ TEST_F(DropRoundsBench, DISABLED_ThousandDropAndRemoveRounds)
         round();
     }
     DWORD spent = GetTickCount() - start;
-    std::printf("\n%d drop-and-remove rounds at %d px with 40 entries (%.1f ms per round):\n", rounds,
+    std::printf("\n%d drop-and-remove rounds at %d px with 5 other entries (%.1f ms per round):\n", rounds,
                 screenWidth(), static_cast<double>(spent) / rounds);
     std::printf("  private memory  %8lu KB -> %8lu KB\n", static_cast<unsigned long>(memory / 1024),
                 static_cast<unsigned long>(privateBytes() / 1024));

@@ -13,11 +13,13 @@ using namespace harness;
 
 namespace {
 
+// Milliseconds since 1970, the drop tool's clock.
 double nowMs()
 {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
-    return ((static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime) / 10000.0;
+    unsigned long long ticks = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    return (ticks - 116444736000000000ULL) / 10000.0;
 }
 
 double median(std::vector<double> values)
@@ -70,7 +72,8 @@ TEST_F(LauncherBench, DISABLED_DropToFaceAndClickToProcess)
             }
         });
         double start = nowMs();
-        std::string result = dropFiles(at.x, at.y, {program});
+        double dropped = 0;
+        std::string result = dropFiles(at.x, at.y, {program}, &dropped);
         double returned = nowMs();
         waitUntil([&] { return entryLines().size() == 82; }, 5000);
         Sleep(300);
@@ -78,9 +81,7 @@ TEST_F(LauncherBench, DISABLED_DropToFaceAndClickToProcess)
         watch.join();
         ASSERT_EQ(result, "ok");
         ASSERT_GT(lastChange.load(), 0.0);
-        // The drop tool waits 150 ms between entering and dropping, as a
-        // hand does; the figure counts from its drop message on.
-        dropToFace.push_back(lastChange - (start + 150));
+        dropToFace.push_back(lastChange - dropped);
         dropCall.push_back(returned - start);
 
         log.clear();
@@ -98,7 +99,7 @@ TEST_F(LauncherBench, DISABLED_DropToFaceAndClickToProcess)
                     *std::max_element(v.begin(), v.end()));
     };
     line("X drop message -> face on the slot", dropToFace);
-    line("whole drop tool run (process start, 150 ms, end)", dropCall);
+    line("whole drop from outside (tool start to its end)", dropCall);
     line("click -> target program running (its record)", clickToRunning);
 }
 

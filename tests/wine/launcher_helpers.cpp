@@ -308,7 +308,7 @@ std::string unixPath(const std::string& windowsPath)
     return out;
 }
 
-std::string dropFiles(int x, int y, const std::vector<std::string>& windowsPaths)
+std::string dropFiles(int x, int y, const std::vector<std::string>& windowsPaths, double* droppedAtMs)
 {
     char name[MAX_PATH];
     GetTempFileNameA(tempFolder().c_str(), "dnd", 0, name);  // created: it needs a Unix path
@@ -319,8 +319,9 @@ std::string dropFiles(int x, int y, const std::vector<std::string>& windowsPaths
     runUnix(command);
     std::string result = readFile(status);
     DeleteFileA(status.c_str());
-    while (!result.empty() && (result.back() == '\n' || result.back() == '\r')) result.pop_back();
-    return result;
+    std::string::size_type end = result.find('\n');
+    if (droppedAtMs) *droppedAtMs = end == std::string::npos ? 0 : std::atof(result.c_str() + end + 1);
+    return result.substr(0, end);
 }
 
 namespace {

@@ -83,8 +83,8 @@ bool runUnix(const std::string& commandLine, DWORD timeoutMs = 20000);
 bool xdotool(const std::string& arguments);
 std::string unixPath(const std::string& windowsPath);  // UTF-8
 // Drags these files from outside onto the screen point (x, y) with a real
-// XDND drop; "ok" or what went wrong.
-std::string dropFiles(int x, int y, const std::vector<std::string>& windowsPaths);
+// XDND drop; "ok" or what went wrong, and when it was let go (ms since 1970).
+std::string dropFiles(int x, int y, const std::vector<std::string>& windowsPaths, double* droppedAtMs = nullptr);
 
 // The visible popup menus of the program (class "#32768"), left to right.
 std::vector<HWND> popupMenus(const Program& program);

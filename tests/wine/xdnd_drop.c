@@ -3,8 +3,9 @@
  * Drags the files PATH... from outside onto the screen point (X, Y), as a
  * file manager does: the pointer moves there, and an XDND source offers the
  * files as text/uri-list to the XdndAware window under the point. Writes
- * "ok" or what went wrong to STATUS-FILE (a Windows caller cannot read a
- * Unix program's exit code). Built natively with Xlib. */
+ * "ok" and on a second line the time of the drop (milliseconds since 1970),
+ * or what went wrong, to STATUS-FILE (a Windows caller cannot read a Unix
+ * program's exit code). Built natively with Xlib. */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -188,7 +189,12 @@ int main(int argc, char **argv)
     if (!pump(&statusSeen, 3000)) return report(statusFile, "no XdndStatus");
     if (!accepted) return report(statusFile, "drop refused");
     sendMessage(aDrop, 0, CurrentTime, 0, 0);
+    long dropped = nowMs();
     if (!pump(&finished, 3000)) return report(statusFile, "no XdndFinished");
     XCloseDisplay(display);
-    return report(statusFile, "ok");
+    /* The wall-clock moment of the drop, for timing from the other side. */
+    char text[64];
+    snprintf(text, sizeof text, "ok\n%ld", dropped);
+    report(statusFile, text);
+    return 0;
 }
