@@ -156,3 +156,14 @@ bool buildSlots(int texture)
     appState.slotCount = k;
     return true;
 }
+
+// Written so that no sum can overflow, whatever number a file holds.
+bool isSlotGadget(int gadget)
+{
+    return gadget >= kFirstSlotGadget && gadget - kFirstSlotGadget < appState.slotCount;
+}
+
+int slotGadget(int slot)
+{
+    return slot >= 0 && slot < appState.slotCount ? kFirstSlotGadget + slot : -1;
+}

@@ -10,3 +10,7 @@ bool openBarWindow();
 void setWindowAlpha(int window, int alpha);
 void applySticky(int sticky);
 bool buildSlots(int texture);
+// Slot k of this bar is gadget 100 + k for k < slotCount; other numbers
+// (a slot stored on a wider screen, a negative one) have no button.
+bool isSlotGadget(int gadget);
+int slotGadget(int slot);  // -1 when the slot has no button

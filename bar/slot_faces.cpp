@@ -50,7 +50,7 @@ struct FaceIcon {
     int y = 4;
 };
 
-static HICON extractIcon(const std::string& file, int index)
+HICON extractIcon(const std::string& file, int index)
 {
     HICON icon = ExtractIconA(GetModuleHandleA(nullptr), file.c_str(), static_cast<UINT>(index));
     // 1 means "not a file with icons"; treat it like none.
@@ -173,9 +173,23 @@ static void drawFace(int index, const std::string& slotText, const std::string& 
     if (face.icon) {
         DestroyIcon(face.icon);
     }
-    int gadget = kFirstSlotGadget + slotNumber(slotText);
+    // A slot without a button of this bar keeps its face unshown.
+    int gadget = slotGadget(slotNumber(slotText));
+    if (gadget < 0) {
+        return;
+    }
     setGadgetImage(gadget, image);
     setGadgetToolTip(gadget, toolTipFor(target));
+}
+
+void showEntryIcon(int gadget, const std::string& target)
+{
+    FaceIcon face = faceIconFor(target);
+    if (face.icon) {
+        setGadgetIcon(gadget, face.icon);  // the button releases it when replaced
+    } else if (face.image >= 0) {
+        setGadgetImage(gadget, face.image);
+    }
 }
 
 void drawSlotFaces(const EntryTable& table, int texture)

@@ -1,4 +1,6 @@
 #pragma once
+#include <windows.h>
+
 #include <string>
 
 #include "store/entry_list.h"
@@ -7,3 +9,7 @@ void loadImages();
 int textureImage(int texture);  // -1 when the texture has no image
 void drawSlotFaces(const EntryTable& table, int texture);
 void rebuildSlotFaces();
+// Icon index of a file, or null (also for "not a file with icons").
+HICON extractIcon(const std::string& file, int index);
+// The bare icon of an entry's face on a slot button, until faces are drawn.
+void showEntryIcon(int gadget, const std::string& target);

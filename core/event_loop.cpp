@@ -5,7 +5,10 @@
 #include <shellapi.h>
 
 #include "actions/desktop_icons.h"
+#include "actions/drop.h"
+#include "actions/launch.h"
 #include "actions/popup_menu.h"
+#include "actions/system_entries.h"
 #include "bar/bar_window.h"
 #include "bar/slide.h"
 #include "bar/slot_faces.h"
@@ -51,6 +54,11 @@ void scanSlots()
         POINT pointer;
         if (!gadgetScreenRect(kFirstSlotGadget + k, rect) || !GetCursorPos(&pointer) || !pointerInside(pointer, rect)) {
             continue;
+        }
+        // A drop that landed between slots waits for the pointer to reach one.
+        if (!appState.pendingDropPath.empty()) {
+            applyDrop(k);
+            appState.pendingDropPath.clear();
         }
         appState.hoveredSlot = k;
     }
@@ -112,6 +120,10 @@ void dispatchMenu(int item)
         chooseTexture(item, item - 1);
         return;
     }
+    if (const char* systemEntry = systemEntryName(item)) {
+        placeSystemEntry(systemEntry);
+        return;
+    }
     switch (item) {
     case kItemExit: exitProgram();
     case kItemPlainTexture: chooseTexture(item, 0); break;
@@ -123,6 +135,11 @@ void dispatchMenu(int item)
     case kItemGerman: chooseLanguage(kItemGerman, kItemEnglish, "Deutsch"); break;
     case kItemEnglish: chooseLanguage(kItemEnglish, kItemGerman, "Englisch"); break;
     case kItemHideDesktopIcons: toggleMarked(kItemHideDesktopIcons, "Desktop"); break;
+    case kItemRemoveAll: removeAllEntries(); reloadBar(); break;
+    case kItemRemoveHovered: removeHoveredEntry(); reloadBar(); break;
+    case kItemHomePage:
+    case kItemHelpPage:
+    case kItemDownloadPage: openWebPage(item); break;
     default: break;  // information lines and unused numbers
     }
 }
@@ -136,6 +153,9 @@ void runEventLoop()
         }
         if (event.kind == kEventRightButtonDown) {
             showPopupMenu();
+        }
+        if (event.kind == kEventGadget) {
+            launchSlot(event.number);
         }
         scanSlots();
         if (event.kind == kEventMenu) {

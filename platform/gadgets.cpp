@@ -7,7 +7,8 @@
 
 struct GadgetRecord {
     HWND handle;
-    int window;  // number of the window it lives in
+    int window;   // number of the window it lives in
+    HICON icon;   // an icon handed over with setGadgetIcon, shown until replaced
 };
 
 static GadgetRecord gadgetTable[kMaxGadgets];
@@ -44,6 +45,9 @@ static void freeGadget(int number)
     }
     removeToolTip(number);
     DestroyWindow(gadgetTable[number].handle);
+    if (gadgetTable[number].icon) {
+        DestroyIcon(gadgetTable[number].icon);
+    }
     gadgetTable[number] = GadgetRecord{};
 }
 
@@ -82,7 +86,7 @@ static HWND createGadget(int number, const char* className, DWORD style, int x, 
     HWND handle = CreateWindowExA(0, className, "", WS_CHILD | WS_VISIBLE | style, x, y, width, height, parent,
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(number)), programInstance, nullptr);
     if (handle) {
-        gadgetTable[number] = GadgetRecord{handle, currentGadgetWindow};
+        gadgetTable[number] = GadgetRecord{handle, currentGadgetWindow, nullptr};
     }
     return handle;
 }
@@ -117,6 +121,16 @@ static void showOnButton(HWND button, bool isIcon, HANDLE picture)
     UpdateWindow(button);
 }
 
+// The icon handed over last is released once the button no longer shows it.
+static void keepIcon(int number, HICON icon)
+{
+    HICON old = gadgetTable[number].icon;
+    gadgetTable[number].icon = icon;
+    if (old && old != icon) {
+        DestroyIcon(old);
+    }
+}
+
 void setGadgetImage(int number, int image)
 {
     HWND button = gadgetHandle(number);
@@ -126,14 +140,20 @@ void setGadgetImage(int number, int image)
         return;
     }
     showOnButton(button, icon != nullptr, icon ? static_cast<HANDLE>(icon) : static_cast<HANDLE>(bitmap));
+    keepIcon(number, nullptr);
 }
 
 void setGadgetIcon(int number, HICON icon)
 {
     HWND button = gadgetHandle(number);
-    if (button) {
-        showOnButton(button, true, icon);
+    if (!button) {
+        if (icon) {
+            DestroyIcon(icon);
+        }
+        return;
     }
+    showOnButton(button, true, icon);
+    keepIcon(number, icon);
 }
 
 static HWND toolTipsOf(int window)

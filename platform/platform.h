@@ -26,7 +26,9 @@ bool useGadgetList(int window);
 bool createImageButton(int number, int x, int y, int width, int height, int image);
 bool createTrackBar(int number, int x, int y, int width, int height, int minimum, int maximum);
 void setGadgetImage(int number, int image);
-void setGadgetIcon(int number, HICON icon);  // the caller keeps ownership of icon
+// The gadget takes icon over: it is destroyed when the gadget's picture is
+// replaced or the gadget destroyed (also when there is no such gadget).
+void setGadgetIcon(int number, HICON icon);
 void setGadgetToolTip(int number, const std::string& text);
 int gadgetState(int number);
 void setGadgetState(int number, int value);

@@ -14,3 +14,14 @@ void loadLabels(LabelTable& table, const std::string& language, const std::strin
         table.text[n] = preferenceFile.readText(std::to_string(n), "Error");
     preferenceFile.close();
 }
+
+std::string readWebAddress(const std::string& languageFilePath, const std::string& key)
+{
+    if (!preferenceFile.open(languageFilePath))
+        return std::string();
+    std::string address;
+    if (preferenceFile.selectGroup("web"))
+        address = preferenceFile.readText(key, std::string());
+    preferenceFile.close();
+    return address;
+}

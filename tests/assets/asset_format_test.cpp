@@ -371,7 +371,22 @@ TEST_F(AssetLanguageFile, HasGermanAndEnglishLabels1To45) {
   }
   EXPECT_EQ(groups.count(""), 0u) << "no labels outside a group";
   const std::size_t groupCount = groups.size();
-  EXPECT_EQ(groupCount, 2u);
+  EXPECT_EQ(groupCount, 3u) << "german, english and web";
+}
+
+// The three web pages of the information menu, as full addresses.
+TEST_F(AssetLanguageFile, HasTheThreeWebAddresses) {
+  std::vector<std::string> duplicates;
+  const Groups groups = parseLanguageFile(text_, duplicates);
+  ASSERT_TRUE(groups.count("web"));
+  std::set<std::string> keys;
+  for (const auto& [key, value] : groups.at("web")) {
+    keys.insert(key);
+    EXPECT_EQ(value.compare(0, 7, "http://") == 0 || value.compare(0, 8, "https://") == 0, true)
+        << key << " = " << value;
+    EXPECT_EQ(value.find_first_of(" \"\t"), std::string::npos) << key << " = " << value;
+  }
+  EXPECT_EQ(keys, (std::set<std::string>{"home", "help", "download"}));
 }
 
 // The labels as the program loads them: every one of the 45 present in

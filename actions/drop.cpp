@@ -1,0 +1,133 @@
+// Programs, shortcuts and folders dropped onto a free slot become entries.
+#include "actions/drop.h"
+
+#include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <vector>
+
+#include "bar/slide.h"
+#include "bar/slot_faces.h"
+#include "core/app_state.h"
+#include "core/objects.h"
+#include "platform/platform.h"
+
+// The extension tests are byte for byte: "TEST.EXE" is no program here.
+static bool endsWith(const std::string& text, const char* tail)
+{
+    std::string end(tail);
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A folder is a path inside which a directory search finds something.
+static bool isFolder(const std::string& path)
+{
+    std::string pattern = path;
+    if (pattern.empty() || pattern.back() != '\\') {
+        pattern += '\\';
+    }
+    pattern += "*.*";
+    WIN32_FIND_DATAA found;
+    HANDLE scan = FindFirstFileA(pattern.c_str(), &found);
+    if (scan == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    FindClose(scan);
+    return true;
+}
+
+static std::string readField(IShellLinkA* link, HRESULT (STDMETHODCALLTYPE IShellLinkA::*get)(LPSTR, int))
+{
+    std::vector<char> buffer(1024, '\0');
+    (link->*get)(buffer.data(), static_cast<int>(buffer.size()));
+    buffer.back() = '\0';
+    return buffer.data();
+}
+
+static void readFields(IShellLinkA* link, ShortcutInfo& info)
+{
+    std::vector<char> buffer(1024, '\0');
+    link->GetPath(buffer.data(), static_cast<int>(buffer.size()), nullptr, 0);
+    buffer.back() = '\0';
+    info.targetPath = buffer.data();
+    info.description = readField(link, &IShellLinkA::GetDescription);
+    info.workingDirectory = readField(link, &IShellLinkA::GetWorkingDirectory);
+    info.arguments = readField(link, &IShellLinkA::GetArguments);
+    WORD hotkey = 0;
+    link->GetHotkey(&hotkey);
+    info.hotkeyKey = LOBYTE(hotkey);
+    info.hotkeyModifiers = HIBYTE(hotkey);
+    int show = 0;
+    link->GetShowCmd(&show);
+    info.showCommand = show;
+    std::fill(buffer.begin(), buffer.end(), '\0');
+    int index = 0;
+    link->GetIconLocation(buffer.data(), static_cast<int>(buffer.size()), &index);
+    buffer.back() = '\0';
+    info.iconPath = buffer.data();
+    info.iconIndex = index;
+}
+
+bool readShortcut(const std::string& path, ShortcutInfo& info)
+{
+    int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    std::vector<wchar_t> widePath(length > 0 ? length : 1, L'\0');
+    if (length > 0) {
+        MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, widePath.data(), length);
+    }
+    HRESULT initialised = CoInitialize(nullptr);
+    bool read = false;
+    IShellLinkA* link = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                   reinterpret_cast<void**>(&link)))) {
+        IPersistFile* file = nullptr;
+        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+            if (SUCCEEDED(file->Load(widePath.data(), STGM_READ))) {
+                info = ShortcutInfo();
+                readFields(link, info);
+                read = true;
+            }
+            file->Release();
+        }
+        link->Release();
+    }
+    if (SUCCEEDED(initialised)) {
+        CoUninitialize();
+    }
+    return read;
+}
+
+// The sound starts before the entry is written; the bare icon shows at
+// once, and the drawn faces replace it (the button releases it then).
+static void addEntry(int slot, const std::string& target, HICON icon)
+{
+    int gadget = kFirstSlotGadget + slot;
+    if (settings.sound == 1) {
+        startThread(playAddedSound);
+    }
+    setGadgetIcon(gadget, icon);
+    setGadgetToolTip(gadget, target);
+    appendEntry(slot, target);
+    rebuildSlotFaces();
+    readEntries(entryTable);
+}
+
+// Each step asks afresh whether the slot is free, so a path that fits two
+// kinds is stored once, by the first step that fits.
+void applyDrop(int slot)
+{
+    const std::string path = appState.pendingDropPath;
+    if (!isSlotTaken(slot) && endsWith(path, ".lnk")) {
+        ShortcutInfo shortcut;
+        if (readShortcut(path, shortcut)) {
+            addEntry(slot, shortcut.targetPath, extractIcon(shortcut.targetPath, 0));
+        }
+    }
+    if (endsWith(path, ".exe") && !isSlotTaken(slot)) {
+        addEntry(slot, path, extractIcon(path, 0));
+    }
+    if (isFolder(path) && !isSlotTaken(slot)) {
+        addEntry(slot, path, extractIcon("shell32.dll", 4));
+    }
+}

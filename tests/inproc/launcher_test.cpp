@@ -1,0 +1,304 @@
+// The launcher inside the process: the three ways out of Windows, the
+// added-entry sound and its moment, the finer drop cases, slot numbers no
+// button has, and handles over many drops and removals.
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+
+#include "actions/drop.h"
+#include "actions/launch.h"
+#include "actions/system_entries.h"
+#include "core/app_state.h"
+#include "core/event_loop.h"
+#include "core/objects.h"
+#include "platform/platform.h"
+#include "store/file_io.h"
+#include "tests/inproc/bar_fixture.h"
+#include "tests/inproc/exit_recorder.h"
+#include "tests/inproc/handle_count.h"
+#include "tests/inproc/sound_recorder.h"
+
+namespace {
+
+class Launcher : public BarFixture {
+protected:
+    void TearDown() override
+    {
+        fileStepHook = nullptr;
+        appState.desktopIconsWindow = nullptr;
+        BarFixture::TearDown();
+    }
+
+    std::vector<std::string> storedLines()
+    {
+        std::vector<std::string> lines;
+        EntryTable table;
+        readEntries(table);
+        for (int i = 0; i < table.count; ++i) {
+            lines.push_back(table.slotText[i]);
+            lines.push_back(table.target[i]);
+        }
+        return lines;
+    }
+
+    void drop(const std::string& path, int slot)
+    {
+        appState.pendingDropPath = path;
+        applyDrop(slot);
+        appState.pendingDropPath.clear();
+    }
+};
+
+// The desktop icons come back first, even while the setting hides them;
+// then Windows is asked with 0, 2 or 1, no force flag and reason 0.
+TEST_F(Launcher, ExitEntriesShowTheDesktopIconsThenAskWindowsWithoutForce)
+{
+    HWND icons = CreateWindowExA(WS_EX_TOOLWINDOW, "Static", "Program Manager", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(icons, nullptr);
+    appState.desktopIconsWindow = icons;
+    storeEntry(0, "Abmelden");
+    storeEntry(1, "Neustart");
+    storeEntry(2, "Beenden");
+    applySetting("Desktop", 1);
+    const unsigned expected[] = {0, 2, 1};
+    for (int slot = 0; slot < 3; ++slot) {
+        SCOPED_TRACE("slot " + std::to_string(slot));
+        ShowWindow(icons, SW_HIDE);
+        forgetExitRequests();
+        launchSlot(kFirstSlotGadget + slot);
+        std::vector<ExitRequest> requests = exitRequests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].flags, expected[slot]);
+        EXPECT_EQ(requests[0].reason, 0u);
+        EXPECT_TRUE(requests[0].desktopIconsShown);
+        EXPECT_TRUE(requests[0].shutdownPrivilege);
+    }
+    EXPECT_EQ(readSetting("Desktop", -1), 1) << "the setting is left as it was";
+    EXPECT_TRUE(menuItemState(kPopupMenu, kItemHideDesktopIcons));
+    // Only slot buttons launch: not the arrow, not the slider, no number
+    // beyond the bar.
+    forgetExitRequests();
+    for (int gadget : {kArrowGadget, kSliderGadget, kFirstSlotGadget - 100, kFirstSlotGadget + appState.slotCount,
+                       0x7FFFFFFF, static_cast<int>(0x80000000u)}) {
+        launchSlot(gadget);
+    }
+    EXPECT_TRUE(exitRequests().empty());
+    DestroyWindow(icons);
+}
+
+// Hand-edited slot lines: a negative number would be the arrow (-89) or the
+// slider (-92), a huge one would overflow when the gadget is worked out.
+TEST_F(Launcher, SlotNumbersWithoutAButtonLaunchAndShowNothing)
+{
+    storeEntry(0, "Papierkorb");
+    appendEntry(-89, "Abmelden");
+    appendEntry(-92, "Neustart");
+    appendEntry(appState.slotCount, "Beenden");
+    std::ofstream(profile + "plain.txt") << "";
+    readEntries(entryTable);
+    // A slot line beyond every number: it reads as the largest one.
+    entryTable.slotText[entryTable.count] = "99999999999999999999";
+    entryTable.target[entryTable.count] = "Beenden";
+    ++entryTable.count;
+    reloadBar();
+    EXPECT_EQ(arrowBitmap(), imageBitmap(kImageArrowParked)) << "the arrow keeps its own picture";
+    forgetExitRequests();
+    for (int gadget = 0; gadget < kFirstSlotGadget + appState.slotCount + 5; ++gadget) {
+        launchSlot(gadget);
+    }
+    launchSlot(0x7FFFFFFF);
+    EXPECT_TRUE(exitRequests().empty());
+    EXPECT_NE(slotPixels(0), plainBackground());
+}
+
+// Set by the file-step hook: whether the added-entry sound had begun when
+// the entry list file was first written.
+std::atomic<int> soundsWhenWritten{-1};
+
+void noteSoundAtFirstWrite()
+{
+    if (soundsWhenWritten >= 0) {
+        return;
+    }
+    // The sound runs on its own thread: started before this write, it
+    // begins within moments; started after, never while we wait here.
+    pumpUntil([] { return addedSoundsPlayed() != 0; }, 1000);
+    soundsWhenWritten = addedSoundsPlayed();
+}
+
+TEST_F(Launcher, AddedSoundStartsBeforeTheEntryIsWritten)
+{
+    applySetting("sound", 1);
+    isSlotTaken(0);  // creates the empty list: the next write is an entry
+    const struct {
+        const char* name;
+        bool systemEntry;
+        std::string what;
+        int sounds;
+    } cases[] = {
+        {"dropped program", false, ownExecutable(), 1},
+        {"dropped folder", false, profile, 1},
+        {"My Computer", true, "Arbeitsplatz", 1},
+        {"Recycle Bin", true, "Papierkorb", 0},
+        {"Printers", true, "Drucker", 0},
+    };
+    int slot = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        forgetPlayedSounds();
+        soundsWhenWritten = -1;
+        fileStepHook = noteSoundAtFirstWrite;
+        if (c.systemEntry) {
+            appState.hoveredSlot = slot;
+            placeSystemEntry(c.what);
+        } else {
+            drop(c.what, slot);
+        }
+        fileStepHook = nullptr;
+        EXPECT_EQ(soundsWhenWritten, c.sounds);
+        pumpUntil([] { return false; }, 100);
+        EXPECT_EQ(addedSoundsPlayed(), c.sounds);
+        ++slot;
+    }
+    EXPECT_EQ(entryTable.count, 5);
+
+    applySetting("sound", 0);
+    forgetPlayedSounds();
+    drop(ownExecutable(), slot);
+    appState.hoveredSlot = slot + 1;
+    placeSystemEntry("Arbeitsplatz");
+    pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(addedSoundsPlayed(), 0);
+    EXPECT_EQ(entryTable.count, 7);
+}
+
+std::string shortcutTo(const std::string& file, const std::string& target, bool shellFolder)
+{
+    CoInitialize(nullptr);
+    IShellLinkA* link = nullptr;
+    CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                     reinterpret_cast<void**>(&link));
+    if (shellFolder) {
+        LPITEMIDLIST drives = nullptr;
+        SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &drives);  // My Computer: no file-system path
+        link->SetIDList(drives);
+        CoTaskMemFree(drives);
+    } else {
+        link->SetPath(target.c_str());
+    }
+    IPersistFile* persist = nullptr;
+    link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist));
+    wchar_t wide[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide, MAX_PATH);
+    persist->Save(wide, TRUE);
+    persist->Release();
+    link->Release();
+    CoUninitialize();
+    return file;
+}
+
+// A path that fits two kinds is stored once, by the first step that fits.
+TEST_F(Launcher, DropStepsRunInOrderAndAskForAFreeSlotEachTime)
+{
+    const std::string exeFolder = profile + "Werkzeug.exe";
+    const std::string lnkFolder = profile + "Verweis.lnk";
+    CreateDirectoryA(exeFolder.c_str(), nullptr);
+    CreateDirectoryA(lnkFolder.c_str(), nullptr);
+    std::ofstream(exeFolder + "\\inhalt.txt") << "x";
+    const std::string shellShortcut = shortcutTo(profile + "Arbeitsplatz.lnk", "", true);
+    const std::string accented = "C:\\Programme\\Sch\xE4" "ch f\xFC" "r \xC4rzte.exe";
+    const struct {
+        const char* name;
+        std::string path;
+        std::string stored;  // "-" for nothing
+    } cases[] = {
+        {"folder named like a program: the program step", exeFolder, exeFolder},
+        {"folder named like a shortcut: the folder step", lnkFolder, lnkFolder},
+        {"shortcut to a shell folder: an empty target", shellShortcut, ""},
+        {"accented program path, unchanged", accented, accented},
+        {"too short for an extension", "a.e", "-"},
+        {"mixed case", profile + "Datei.Lnk", "-"},
+    };
+    std::vector<std::string> expected;
+    int slot = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        drop(c.path, slot);
+        if (c.stored != "-") {
+            expected.push_back(std::to_string(slot));
+            expected.push_back(c.stored);
+        }
+        EXPECT_EQ(storedLines(), expected);
+        ++slot;
+    }
+    EXPECT_EQ(slotToolTip(3), accented);
+    // The entry with an empty target launches nothing and does no harm.
+    launchSlot(kFirstSlotGadget + 2);
+    EXPECT_NE(windowHandle(kBarWindow), nullptr);
+}
+
+TEST_F(Launcher, ReadShortcutGivesEveryField)
+{
+    const std::string file = profile + "Alles.lnk";
+    CoInitialize(nullptr);
+    IShellLinkA* link = nullptr;
+    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                           reinterpret_cast<void**>(&link))));
+    link->SetPath(ownExecutable().c_str());
+    link->SetArguments("--eins zwei");
+    link->SetWorkingDirectory("C:\\windows");
+    link->SetDescription("Beschreibung");
+    link->SetHotkey(MAKEWORD('K', HOTKEYF_CONTROL | HOTKEYF_ALT));
+    link->SetIconLocation("shell32.dll", 12);
+    IPersistFile* persist = nullptr;
+    link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist));
+    wchar_t wide[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide, MAX_PATH);
+    ASSERT_TRUE(SUCCEEDED(persist->Save(wide, TRUE)));
+    persist->Release();
+    link->Release();
+    CoUninitialize();
+
+    ShortcutInfo info;
+    ASSERT_TRUE(readShortcut(file, info));
+    EXPECT_EQ(info.targetPath, ownExecutable());
+    EXPECT_EQ(info.arguments, "--eins zwei");
+    EXPECT_EQ(info.workingDirectory, "C:\\windows");
+    EXPECT_EQ(info.description, "Beschreibung");
+    EXPECT_EQ(info.hotkeyKey, 'K');
+    EXPECT_EQ(info.hotkeyModifiers, HOTKEYF_CONTROL | HOTKEYF_ALT);
+    // The show command is not checked: Wine's shell link writes it but
+    // always reads back 1.
+    EXPECT_EQ(info.iconPath, "shell32.dll");
+    EXPECT_EQ(info.iconIndex, 12);
+    EXPECT_FALSE(readShortcut(profile + "fehlt.lnk", info));
+}
+
+// Every drop puts an icon on the button before the faces are drawn; it and
+// the faces are given back, so many rounds leave the counts where they were.
+TEST_F(Launcher, DropsAndRemovalsGiveTheirHandlesBack)
+{
+    auto round = [this] {
+        drop(ownExecutable(), 3);
+        appState.hoveredSlot = 3;
+        removeHoveredEntry();
+        reloadBar();
+    };
+    for (int n = 0; n < 5; ++n) round();
+    int gdiBefore = liveGdiObjects(), iconsBefore = liveIcons();
+    for (int n = 0; n < 30; ++n) round();
+    int gdiAfter = liveGdiObjects(), iconsAfter = liveIcons();
+    std::printf("30 drop-and-remove rounds: GDI objects %d -> %d, icons %d -> %d\n", gdiBefore, gdiAfter,
+                iconsBefore, iconsAfter);
+    EXPECT_LE(gdiAfter, gdiBefore + 5);
+    EXPECT_LE(iconsAfter, iconsBefore + 5);
+    EXPECT_GT(iconsBefore, 0) << "the probe finds icons at all";
+    EXPECT_TRUE(storedLines().empty());
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+// Files dragged from outside onto the running bar with a real X drop, and
+// the system entries and removals chosen from the real right-click menu.
+// After each kind of change a restart shows the same entries.
+#include "tests/wine/launcher_helpers.h"
+
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <fstream>
+#include <set>
+
+using namespace harness;
+
+namespace {
+
+void writeShortcut(const std::string& file, const std::string& target, const std::string& arguments,
+                   const std::string& folder)
+{
+    CoInitialize(nullptr);
+    IShellLinkA* link = nullptr;
+    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                           reinterpret_cast<void**>(&link))));
+    link->SetPath(target.c_str());
+    link->SetArguments(arguments.c_str());
+    link->SetWorkingDirectory(folder.c_str());
+    link->SetIconLocation("shell32.dll", 3);
+    IPersistFile* persist = nullptr;
+    ASSERT_TRUE(SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist))));
+    wchar_t wide[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide, MAX_PATH);
+    EXPECT_TRUE(SUCCEEDED(persist->Save(wide, TRUE)));
+    persist->Release();
+    link->Release();
+    CoUninitialize();
+}
+
+std::vector<std::string> pairs(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    std::vector<std::string> lines;
+    for (const auto& entry : entries) {
+        lines.push_back(entry.first);
+        lines.push_back(entry.second);
+    }
+    return lines;
+}
+
+// The entries a restarted program shows: the file on disk is the truth.
+void expectSameAfterRestart(const std::vector<std::string>& lines, const std::vector<int>& faced)
+{
+    endStrayPrograms();
+    EXPECT_EQ(entryLines(), lines);
+    Program again;
+    HWND bar = again.waitForBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(facedSlots(bar), faced);
+    EXPECT_EQ(entryLines(), lines) << "a start changes no entry";
+}
+
+class Drop : public OrniloTest {};
+
+TEST_F(Drop, ProgramsShortcutsAndFoldersDraggedFromOutsideLandOnFreeSlots)
+{
+    TempFolder files("Ornilo Ablage");
+    const std::string program = placeRecorder(files.path(), "Rechner.exe");
+    const std::string capitals = placeRecorder(files.path(), "TEST.EXE");
+    const std::string shortcut = files.path() + "Rechner.lnk";
+    writeShortcut(shortcut, program, "--nie-gespeichert", files.path());
+    const std::string accented = files.path() + "B\xFC" "cher f\xFC" "r \xC4rzte";
+    const std::string another = files.path() + "Zweiter Ordner";
+    ASSERT_TRUE(CreateDirectoryA(accented.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(another.c_str(), nullptr));
+    const std::string text = files.path() + "Notiz.txt";
+    std::ofstream(text) << "nur Text";
+    const std::string damaged = files.path() + "Kaputt.lnk";
+    std::ofstream(damaged, std::ios::binary) << std::string("L\0\0\0\x01\x14\x02\0garbage", 16);
+    const std::string empty = files.path() + "Leer.lnk";
+    std::ofstream(empty, std::ios::binary).close();
+
+    Program bar;
+    HWND window = bar.waitForBar();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(slideIn(window));
+
+    std::vector<std::pair<std::string, std::string>> expected;
+    const struct {
+        const char* name;
+        int slot;
+        std::vector<std::string> files;
+        std::string stored;
+    } added[] = {
+        {"program", 0, {program}, program},
+        {"shortcut: its program's path only", 1, {shortcut}, program},
+        {"folder with accented letters", 2, {accented}, accented},
+        {"drive root", 3, {"Z:\\"}, "Z:\\"},
+        {"three files: the first only", 4, {another, program, shortcut}, another},
+    };
+    for (const auto& c : added) {
+        SCOPED_TRACE(c.name);
+        POINT at = slotCentre(window, c.slot);
+        ASSERT_EQ(dropFiles(at.x, at.y, c.files), "ok");
+        expected.push_back({std::to_string(c.slot), c.stored});
+        EXPECT_TRUE(waitUntil([&] { return entryLines() == pairs(expected); }, 5000));
+        EXPECT_EQ(entryLines(), pairs(expected));
+        std::vector<int> faced = facedSlots(window);
+        EXPECT_TRUE(waitUntil([&] { return (faced = facedSlots(window)).size() == expected.size(); }, 5000));
+        EXPECT_EQ(faced.back(), c.slot);
+    }
+
+    // Nothing for these; the drop after them shows they were handled.
+    const struct {
+        const char* name;
+        int slot;
+        std::string file;
+    } refused[] = {
+        {"capital extension", 5, capitals}, {"text file", 5, text},   {"damaged shortcut", 5, damaged},
+        {"empty shortcut", 5, empty},        {"taken slot", 0, another},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        POINT at = slotCentre(window, c.slot);
+        ASSERT_EQ(dropFiles(at.x, at.y, {c.file}), "ok");
+    }
+    // Let go between slots 5 and 6: it waits until the pointer is over one.
+    POINT six = slotCentre(window, 6);
+    ASSERT_EQ(dropFiles(six.x - 22, six.y, {program}), "ok");
+    ASSERT_TRUE(xdotool("mousemove " + std::to_string(six.x) + " " + std::to_string(six.y)));
+    expected.push_back({"6", program});
+    EXPECT_TRUE(waitUntil([&] { return entryLines() == pairs(expected); }, 5000));
+    EXPECT_EQ(entryLines(), pairs(expected));
+    EXPECT_EQ(bar.box("Fehler"), nullptr) << "a drop shows no message";
+    EXPECT_TRUE(bar.running());
+
+    expectSameAfterRestart(pairs(expected), {0, 1, 2, 3, 4, 6});
+}
+
+const char kRefusalText[] = "Systemicons k\xF6nnen nur auf einem Leeren Feld angelegt werden";
+
+// Keys that choose an item of the menu: the system entry submenu is the
+// second element, the removal submenu the third.
+std::string systemEntryKeys(int item)
+{
+    std::string keys = "Down Down Right";
+    for (int n = 23; n < item; ++n) keys += " Down";
+    return keys + " Return";
+}
+
+const char kRemoveAllKeys[] = "Down Down Down Right Return";
+const char kRemoveThisKeys[] = "Down Down Down Right Down Return";
+
+void expectRefusal(Program& program)
+{
+    HWND box = program.waitForBox("Fehler");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(boxText(box), kRefusalText);
+    EXPECT_STREQ(iconName(boxIcon(box)), iconName(BoxIcon::None));
+    HWND ok = GetDlgItem(box, IDOK);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(windowText(ok), "OK");
+    EXPECT_EQ(GetDlgItem(box, IDCANCEL), nullptr);
+    dismissBox(box);
+    EXPECT_TRUE(waitUntil([&] { return program.box("Fehler") == nullptr; }, 5000));
+}
+
+class SystemEntries : public OrniloTest {};
+
+TEST_F(SystemEntries, PlacedOnTheSlotUnderThePointerAndRefusedOnATakenSlot)
+{
+    Program program;
+    HWND bar = program.waitForBar();
+    ASSERT_NE(bar, nullptr);
+    // The pointer has never been over a slot: My Computer goes to slot 0.
+    RECT arrow;
+    GetWindowRect(GetDlgItem(bar, 11), &arrow);
+    ASSERT_TRUE(chooseFromMenu(program, arrow.left + 10, arrow.top + 20, systemEntryKeys(23)));
+    std::vector<std::pair<std::string, std::string>> expected = {{"0", "Arbeitsplatz"}};
+    EXPECT_TRUE(waitUntil([&] { return entryLines() == pairs(expected); }, 5000));
+
+    ASSERT_TRUE(slideIn(bar));
+    for (int slot : {3, 5}) {
+        POINT at = slotCentre(bar, slot);
+        ASSERT_TRUE(chooseFromMenu(program, at.x, at.y, systemEntryKeys(28)));  // Drucker
+        expected.push_back({std::to_string(slot), "Drucker"});
+        EXPECT_TRUE(waitUntil([&] { return entryLines() == pairs(expected); }, 5000));
+    }
+    EXPECT_EQ(entryLines(), pairs(expected));
+
+    // A taken slot: the same German box with German and English labels.
+    POINT three = slotCentre(bar, 3);
+    ASSERT_TRUE(chooseFromMenu(program, three.x, three.y, systemEntryKeys(29)));
+    expectRefusal(program);
+    PostMessageA(bar, WM_COMMAND, 41, 0);  // English
+    EXPECT_TRUE(waitUntil([] { return settingValue("Sprache") == "Englisch"; }, 5000));
+    POINT five = slotCentre(bar, 5);
+    ASSERT_TRUE(chooseFromMenu(program, five.x, five.y, systemEntryKeys(32)));
+    expectRefusal(program);
+    EXPECT_EQ(entryLines(), pairs(expected));
+    EXPECT_EQ(facedSlots(bar), (std::vector<int>{0, 3, 5}));
+
+    expectSameAfterRestart(pairs(expected), {0, 3, 5});
+}
+
+// The first item of the system entry submenu lies over the slot row when
+// the menu opens near the top edge: chosen with the mouse there, it acts on
+// the slot under it, not on the one that was right-clicked.
+TEST_F(SystemEntries, ItemOverTheSlotRowActsOnTheSlotUnderIt)
+{
+    Program program;
+    HWND bar = program.waitForBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(slideIn(bar));
+    POINT two = slotCentre(bar, 2);
+    ASSERT_TRUE(xdotool("mousemove " + std::to_string(two.x) + " 4 click 3"));
+    ASSERT_TRUE(waitUntil([&] { return popupMenus(program).size() == 1; }, 5000));
+    ASSERT_TRUE(xdotool("key Down Down Right"));
+    ASSERT_TRUE(waitUntil([&] { return popupMenus(program).size() == 2; }, 5000));
+    RECT sub;
+    GetWindowRect(popupMenus(program).back(), &sub);
+    const int y = sub.top + 8;  // inside the first item, Arbeitsplatz
+    ASSERT_LT(y, 40) << "the submenu does not reach the slot row";
+    int target = -1;
+    for (int k = 0; GetDlgItem(bar, 100 + k); ++k) {
+        RECT r;
+        GetWindowRect(GetDlgItem(bar, 100 + k), &r);
+        if (r.left >= sub.left + 4 && r.right <= sub.right - 4) {
+            target = k;
+            break;
+        }
+    }
+    ASSERT_GT(target, 2) << "no slot lies wholly under the submenu";
+    POINT at = slotCentre(bar, target);
+    ASSERT_TRUE(xdotool("mousemove " + std::to_string(at.x) + " " + std::to_string(y)));
+    Sleep(200);  // the menu follows the pointer to the item
+    ASSERT_TRUE(xdotool("click 1"));
+    EXPECT_TRUE(waitUntil([&] { return !entryLines().empty(); }, 5000));
+    EXPECT_EQ(entryLines(), pairs({{std::to_string(target), "Arbeitsplatz"}}));
+}
+
+TEST_F(SystemEntries, RemovingOneKeepsTheOrderOfTheRestAndRemovingAllEmptiesEverySlot)
+{
+    LaunchLog log;
+    TempFolder files("Ornilo Entfernen");
+    const std::vector<std::pair<std::string, std::string>> three = {
+        {"1", placeRecorder(files.path(), "eins.exe")},
+        {"3", placeRecorder(files.path(), "drei.exe")},
+        {"5", placeRecorder(files.path(), "fuenf.exe")}};
+    writeEntries(three);
+    {
+        Program program;
+        HWND bar = program.waitForBar();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(slideIn(bar));
+        POINT at = slotCentre(bar, 3);
+        ASSERT_TRUE(chooseFromMenu(program, at.x, at.y, kRemoveThisKeys));
+        EXPECT_TRUE(waitUntil([&] { return entryLines() == pairs({three[0], three[2]}); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return facedSlots(bar) == std::vector<int>{1, 5}; }, 5000));
+    }
+    expectSameAfterRestart(pairs({three[0], three[2]}), {1, 5});
+
+    Program program;
+    HWND bar = program.waitForBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(slideIn(bar));
+    POINT at = slotCentre(bar, 1);
+    ASSERT_TRUE(chooseFromMenu(program, at.x, at.y, kRemoveAllKeys));
+    EXPECT_TRUE(waitUntil([] { return !fileExists(entriesFile()); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return facedSlots(bar).empty(); }, 5000));
+    for (int slot : {1, 3, 5}) clickSlot(bar, slot);
+    Sleep(1000);  // long enough for a started recorder to write its line
+    EXPECT_TRUE(log.records().empty()) << log.records().front().program;
+    program.kill();
+    expectSameAfterRestart({}, {});
+}
+
+}  // namespace

@@ -1,0 +1,367 @@
+#include "tests/wine/launcher_helpers.h"
+
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "store/line_cipher.h"
+
+namespace harness {
+
+namespace {
+
+std::string environmentPath(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value || !*value) {
+        ADD_FAILURE() << name << " is not set: run the tests through ctest";
+        return "";
+    }
+    return value;
+}
+
+std::string tempFolder()
+{
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    return temp;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void removeTree(const std::string& folder)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE scan = FindFirstFileA((folder + "*").c_str(), &found);
+    if (scan != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = found.cFileName;
+            if (name == "." || name == "..") continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                removeTree(folder + name + "\\");
+            else
+                DeleteFileA((folder + name).c_str());
+        } while (FindNextFileA(scan, &found));
+        FindClose(scan);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+// For the shell: no double quotes, which Wine's command line would take.
+std::string singleQuoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+// A path from ctest (a Unix path) as Wine sees it, on drive Z:.
+std::string programPath(const char* variable)
+{
+    std::string path = environmentPath(variable);
+    if (!path.empty() && path[0] == '/') path = "Z:" + path;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+}  // namespace
+
+LaunchLog::LaunchLog()
+{
+    char name[MAX_PATH];
+    GetTempFileNameA(tempFolder().c_str(), "rec", 0, name);
+    path_ = name;
+    DeleteFileA(path_.c_str());
+    SetEnvironmentVariableA("ORNILO_RECORDER_LOG", path_.c_str());
+}
+
+LaunchLog::~LaunchLog()
+{
+    SetEnvironmentVariableA("ORNILO_RECORDER_LOG", nullptr);
+    DeleteFileA(path_.c_str());
+}
+
+std::vector<LaunchRecord> LaunchLog::records() const
+{
+    std::vector<std::pair<std::string, LaunchRecord>> timed;
+    std::istringstream lines(readFile(path_));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::vector<std::string> fields;
+        std::string::size_type start = 0, tab;
+        while ((tab = line.find('\t', start)) != std::string::npos) {
+            fields.push_back(line.substr(start, tab - start));
+            start = tab + 1;
+        }
+        fields.push_back(line.substr(start));
+        if (fields.size() != 4) continue;  // a line still being written
+        timed.push_back({fields[0], LaunchRecord{fields[1], fields[2], fields[3]}});
+    }
+    std::stable_sort(timed.begin(), timed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<LaunchRecord> out;
+    for (const auto& entry : timed) out.push_back(entry.second);
+    return out;
+}
+
+std::vector<LaunchRecord> LaunchLog::waitFor(size_t count, DWORD timeoutMs) const
+{
+    waitUntil([&] { return records().size() >= count; }, timeoutMs);
+    return records();
+}
+
+void LaunchLog::clear()
+{
+    waitUntil([&] { return DeleteFileA(path_.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; }, 5000);
+}
+
+TempFolder::TempFolder(const std::string& name)
+{
+    path_ = tempFolder() + name + "\\";
+    removeTree(path_);
+    CreateDirectoryA(path_.c_str(), nullptr);
+}
+
+TempFolder::~TempFolder()
+{
+    removeTree(path_);
+}
+
+std::string placeRecorder(const std::string& folder, const std::string& name)
+{
+    std::string recorder = programPath("ORNILO_RECORDER");
+    std::string copy = folder + name;
+    EXPECT_TRUE(CopyFileA(recorder.c_str(), copy.c_str(), FALSE)) << recorder << " -> " << copy;
+    return copy;
+}
+
+ClassesValue::ClassesValue(const std::string& subkey, const std::string& value) : subkey_(subkey)
+{
+    // The first missing key of the path is the one to delete afterwards.
+    std::string::size_type from = 0;
+    for (;;) {
+        std::string::size_type slash = subkey.find('\\', from);
+        std::string part = subkey.substr(0, slash);
+        HKEY key;
+        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, part.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+            createdRoot_ = part;
+            break;
+        }
+        RegCloseKey(key);
+        if (slash == std::string::npos) break;
+        from = slash + 1;
+    }
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS) {
+        ADD_FAILURE() << "cannot create HKEY_CLASSES_ROOT\\" << subkey;
+        return;
+    }
+    char old[2048];
+    DWORD size = sizeof old, type = 0;
+    if (RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(old), &size) == ERROR_SUCCESS &&
+        type == REG_SZ) {
+        hadValue_ = true;
+        oldValue_.assign(old, size > 0 ? size - 1 : 0);
+    }
+    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(key);
+}
+
+ClassesValue::~ClassesValue()
+{
+    if (!createdRoot_.empty()) {
+        SHDeleteKeyA(HKEY_CLASSES_ROOT, createdRoot_.c_str());
+        return;
+    }
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, subkey_.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+    if (hadValue_)
+        RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(oldValue_.c_str()),
+                       static_cast<DWORD>(oldValue_.size() + 1));
+    else
+        RegDeleteValueA(key, nullptr);
+    RegCloseKey(key);
+}
+
+void writeEntries(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    std::vector<std::string> lines;
+    for (const auto& entry : entries) {
+        lines.push_back(entry.first);
+        lines.push_back(entry.second);
+    }
+    ASSERT_TRUE(writeEncipheredLines(entriesFile(), entriesTemporaryFile(), lines));
+}
+
+std::vector<std::string> entryLines()
+{
+    std::vector<std::string> lines;
+    readEncipheredLines(entriesFile(), lines);
+    return lines;
+}
+
+void clickSlot(HWND bar, int slot)
+{
+    HWND button = GetDlgItem(bar, 100 + slot);
+    PostMessageA(bar, WM_COMMAND, MAKEWPARAM(100 + slot, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+}
+
+bool slideIn(HWND bar)
+{
+    HWND arrow = GetDlgItem(bar, 11);
+    PostMessageA(bar, WM_COMMAND, MAKEWPARAM(11, BN_CLICKED), reinterpret_cast<LPARAM>(arrow));
+    return waitUntil([&] {
+        RECT r;
+        GetWindowRect(bar, &r);
+        return r.left == 0;
+    }, 10000);
+}
+
+POINT slotCentre(HWND bar, int slot)
+{
+    RECT r{};
+    GetWindowRect(GetDlgItem(bar, 100 + slot), &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+std::vector<int> facedSlots(HWND bar)
+{
+    std::vector<std::pair<int, LRESULT>> pictures;
+    std::map<LRESULT, int> uses;
+    for (int k = 0; HWND button = GetDlgItem(bar, 100 + k); ++k) {
+        DWORD_PTR picture = 0;
+        SendMessageTimeoutA(button, BM_GETIMAGE, IMAGE_BITMAP, 0, SMTO_ABORTIFHUNG, 2000, &picture);
+        pictures.push_back({k, static_cast<LRESULT>(picture)});
+        ++uses[static_cast<LRESULT>(picture)];
+    }
+    LRESULT empty = 0;
+    int most = 0;
+    for (const auto& use : uses)
+        if (use.second > most) most = use.second, empty = use.first;
+    std::vector<int> faced;
+    for (const auto& picture : pictures)
+        if (picture.second != empty) faced.push_back(picture.first);
+    return faced;
+}
+
+// Wine cannot wait for a Linux process it started, so the command runs in
+// a shell that writes its exit code to a file when it is done.
+bool runUnix(const std::string& commandLine, DWORD timeoutMs)
+{
+    char name[MAX_PATH];
+    GetTempFileNameA(tempFolder().c_str(), "sh", 0, name);  // created: it needs a Unix path
+    const std::string status = name;
+    std::string line = "Z:\\bin\\sh -c \"" + commandLine + "; echo $? >" + singleQuoted(unixPath(status)) + "\"";
+    // Unix paths are UTF-8: the command line goes over as such, not as ANSI.
+    int length = MultiByteToWideChar(CP_UTF8, 0, line.c_str(), -1, nullptr, 0);
+    std::wstring wide(length, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, line.c_str(), -1, &wide[0], length);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, &wide[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        ADD_FAILURE() << "cannot start " << line << " (error " << GetLastError() << ")";
+        DeleteFileA(status.c_str());
+        return false;
+    }
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    std::string code;
+    bool ended = waitUntil([&] { return !(code = readFile(status)).empty() && code.back() == '\n'; }, timeoutMs);
+    DeleteFileA(status.c_str());
+    if (!ended) ADD_FAILURE() << "did not end: " << commandLine;
+    else if (code != "0\n") ADD_FAILURE() << "exit code " << code << " of " << commandLine;
+    return ended && code == "0\n";
+}
+
+bool xdotool(const std::string& arguments)
+{
+    return runUnix("xdotool " + arguments);
+}
+
+std::string unixPath(const std::string& windowsPath)
+{
+    typedef char*(CDECL * UnixName)(LPCWSTR);
+    UnixName toUnix = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    int length = MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, nullptr, 0);
+    std::wstring wide(length, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, &wide[0], length);
+    char* unix = toUnix ? toUnix(wide.c_str()) : nullptr;
+    if (!unix) {
+        ADD_FAILURE() << "no Unix path for " << windowsPath;
+        return "";
+    }
+    std::string out = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return out;
+}
+
+std::string dropFiles(int x, int y, const std::vector<std::string>& windowsPaths, double* droppedAtMs)
+{
+    char name[MAX_PATH];
+    GetTempFileNameA(tempFolder().c_str(), "dnd", 0, name);  // created: it needs a Unix path
+    const std::string status = name;
+    std::string command = singleQuoted(environmentPath("ORNILO_XDND_DROP")) + " " +
+                          singleQuoted(unixPath(status)) + " " + std::to_string(x) + " " + std::to_string(y);
+    for (const std::string& path : windowsPaths) command += " " + singleQuoted(unixPath(path));
+    runUnix(command);
+    std::string result = readFile(status);
+    DeleteFileA(status.c_str());
+    std::string::size_type end = result.find('\n');
+    if (droppedAtMs) *droppedAtMs = end == std::string::npos ? 0 : std::atof(result.c_str() + end + 1);
+    return result.substr(0, end);
+}
+
+namespace {
+
+struct MenuSearch {
+    DWORD pid;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK visitMenu(HWND window, LPARAM param)
+{
+    MenuSearch* search = reinterpret_cast<MenuSearch*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == search->pid && IsWindowVisible(window) && className(window) == "#32768")
+        search->found.push_back(window);
+    return TRUE;
+}
+
+}  // namespace
+
+std::vector<HWND> popupMenus(const Program& program)
+{
+    MenuSearch search{program.pid(), {}};
+    EnumWindows(visitMenu, reinterpret_cast<LPARAM>(&search));
+    std::sort(search.found.begin(), search.found.end(), [](HWND a, HWND b) {
+        RECT ra, rb;
+        GetWindowRect(a, &ra);
+        GetWindowRect(b, &rb);
+        return ra.left < rb.left;
+    });
+    return search.found;
+}
+
+bool chooseFromMenu(const Program& program, int x, int y, const std::string& keys)
+{
+    if (!xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 3")) return false;
+    if (!waitUntil([&] { return !popupMenus(program).empty(); }, 5000)) return false;
+    if (!xdotool("key " + keys)) return false;
+    return waitUntil([&] { return popupMenus(program).empty(); }, 5000);
+}
+
+}  // namespace harness

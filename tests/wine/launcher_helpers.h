@@ -1,0 +1,95 @@
+// Helpers for the launcher tests: a recorder program as launch target, the
+// entry list file, clicks and menus from outside, and real X drops.
+#pragma once
+
+#include "tests/wine/harness.h"
+
+namespace harness {
+
+// One start of the recorder program, as it wrote it down.
+struct LaunchRecord {
+    std::string program;      // the recorder copy that ran
+    std::string commandLine;  // as the process got it
+    std::string directory;    // its current directory
+};
+
+// Points the recorder (ORNILO_RECORDER_LOG, inherited by every program the
+// bar starts) at a fresh log file; removes it again on destruction.
+class LaunchLog {
+public:
+    LaunchLog();
+    ~LaunchLog();
+    LaunchLog(const LaunchLog&) = delete;
+    LaunchLog& operator=(const LaunchLog&) = delete;
+    // The records in the order the processes were created.
+    std::vector<LaunchRecord> records() const;
+    // Waits until at least count records are there; the records then.
+    std::vector<LaunchRecord> waitFor(size_t count, DWORD timeoutMs = 10000) const;
+    void clear();
+
+private:
+    std::string path_;
+};
+
+// A folder of its own in the temp folder (the name may hold spaces and
+// accented letters); removed with everything in it on destruction.
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& name);
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& path() const { return path_; }  // ends in a backslash
+
+private:
+    std::string path_;
+};
+
+// The tests' recorder program (ORNILO_RECORDER) copied to folder + name.
+std::string placeRecorder(const std::string& folder, const std::string& name);
+
+// Default value of a key under HKEY_CLASSES_ROOT, set for one test and put
+// back as it was (keys it had to create are deleted again).
+class ClassesValue {
+public:
+    ClassesValue(const std::string& subkey, const std::string& value);
+    ~ClassesValue();
+    ClassesValue(const ClassesValue&) = delete;
+    ClassesValue& operator=(const ClassesValue&) = delete;
+
+private:
+    std::string subkey_;
+    std::string createdRoot_;
+    bool hadValue_ = false;
+    std::string oldValue_;
+};
+
+// The entry list file, written and read as the program does (enciphered).
+void writeEntries(const std::vector<std::pair<std::string, std::string>>& entries);
+std::vector<std::string> entryLines();
+
+// A click on slot button k, as the button reports it to the bar.
+void clickSlot(HWND bar, int slot);
+// Slides the bar in with its arrow and waits until it rests at x = 0.
+bool slideIn(HWND bar);
+// The centre of slot k on the screen.
+POINT slotCentre(HWND bar, int slot);
+// Slots whose picture is not the one shared by the empty slots.
+std::vector<int> facedSlots(HWND bar);
+
+// Runs a shell command line (UTF-8) on the Linux side and waits for it;
+// false, with a test failure, unless it ended with code 0.
+bool runUnix(const std::string& commandLine, DWORD timeoutMs = 20000);
+bool xdotool(const std::string& arguments);
+std::string unixPath(const std::string& windowsPath);  // UTF-8
+// Drags these files from outside onto the screen point (x, y) with a real
+// XDND drop; "ok" or what went wrong, and when it was let go (ms since 1970).
+std::string dropFiles(int x, int y, const std::vector<std::string>& windowsPaths, double* droppedAtMs = nullptr);
+
+// The visible popup menus of the program (class "#32768"), left to right.
+std::vector<HWND> popupMenus(const Program& program);
+// A right click at (x, y), then keys for the menu that opens (xdotool key
+// names); true when the menu opened and closed again.
+bool chooseFromMenu(const Program& program, int x, int y, const std::string& keys);
+
+}  // namespace harness
