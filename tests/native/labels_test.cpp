@@ -102,4 +102,20 @@ TEST_F(Labels, MissingFileLeavesTheTableAsItWas)
     EXPECT_FALSE(exists(path("missing.lang")));
 }
 
+// The web addresses sit in their own group; the labels do not see them and
+// a missing group, key or file gives no address.
+TEST_F(Labels, WebAddressesComeFromTheirOwnGroup)
+{
+    writeBytes(file(), languageFile(0, 0) +
+                           "\r\n[web]\r\nhome = http://a.test/start?x=1&y=2\r\nhelp =   http://a.test/hilfe  \r\n");
+    EXPECT_EQ(readWebAddress(file(), "home"), "http://a.test/start?x=1&y=2");
+    EXPECT_EQ(readWebAddress(file(), "HELP"), "http://a.test/hilfe");
+    EXPECT_EQ(readWebAddress(file(), "download"), "");
+    loadLabels(table, "Englisch", file());
+    EXPECT_EQ(table.text[45], "E45");
+    writeBytes(file(), languageFile(0, 0));
+    EXPECT_EQ(readWebAddress(file(), "home"), "") << "no web group";
+    EXPECT_EQ(readWebAddress(path("missing.lang"), "home"), "");
+}
+
 }  // namespace
