@@ -4,11 +4,13 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "actions/autostart.h"
 #include "actions/desktop_icons.h"
 #include "actions/popup_menu.h"
 #include "bar/bar_window.h"
 #include "bar/slide.h"
 #include "bar/slot_faces.h"
+#include "bar/transparency_dialog.h"
 #include "core/app_state.h"
 #include "core/objects.h"
 #include "platform/platform.h"
@@ -114,6 +116,7 @@ static void dispatchMenu(int item)
     }
     switch (item) {
     case kItemExit: exitProgram();
+    case kItemTransparency: openTransparencyDialog(); break;
     case kItemPlainTexture: chooseTexture(item, 0); break;
     case kItemSoundOn: chooseMarkedPair(kItemSoundOn, kItemSoundOff, "sound", 1); break;
     case kItemSoundOff: chooseMarkedPair(kItemSoundOff, kItemSoundOn, "sound", 0); break;
@@ -123,6 +126,7 @@ static void dispatchMenu(int item)
     case kItemGerman: chooseLanguage(kItemGerman, kItemEnglish, "Deutsch"); break;
     case kItemEnglish: chooseLanguage(kItemEnglish, kItemGerman, "Englisch"); break;
     case kItemHideDesktopIcons: toggleMarked(kItemHideDesktopIcons, "Desktop"); break;
+    case kItemAutostart: toggleAutostart(); break;
     default: break;  // information lines and unused numbers
     }
 }
@@ -137,12 +141,18 @@ void runEventLoop()
         if (event.kind == kEventRightButtonDown) {
             showPopupMenu();
         }
+        if (event.kind == kEventGadget && event.number == kSliderGadget) {
+            onTransparencyChanged();
+        }
         scanSlots();
         if (event.kind == kEventMenu) {
             dispatchMenu(event.number);
         }
         if (event.kind == kEventGadget && event.number == kArrowGadget) {
             onArrowClicked();
+        }
+        if (event.kind == kEventCloseWindow && event.window == kTransparencyWindow) {
+            closeTransparencyDialog();
         }
         if (event.kind == kEventCloseWindow && event.window == kBarWindow) {
             exitProgram();
