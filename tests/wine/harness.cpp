@@ -424,11 +424,13 @@ void dismissBox(HWND box)
 void xdotool(const std::string& arguments)
 {
     // Wine starts a Unix program given by its path on drive Z:, but hands
-    // back no handle to wait on: the shell leaves a marker file when done.
+    // back no handle to wait on (and leaves garbage in the handle fields,
+    // which must not be closed: one may be our own standard output). The
+    // shell leaves a marker file when xdotool is done.
     static int runs = 0;
     std::string marker = "/tmp/ornilo-xdotool-" + std::to_string(GetCurrentProcessId()) + "-" +
                          std::to_string(++runs);
-    std::string commandLine = "Z:\\bin\\sh -c \"/usr/bin/xdotool " + arguments + "; : > " + marker + "\"";
+    std::string commandLine = "Z:\\bin\\sh -c \"/usr/bin/xdotool " + arguments + " </dev/null >/dev/null 2>&1; : > " + marker + "\"";
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
@@ -436,8 +438,6 @@ void xdotool(const std::string& arguments)
         ADD_FAILURE() << "cannot run xdotool (error " << GetLastError() << ")";
         return;
     }
-    if (info.hThread) CloseHandle(info.hThread);
-    if (info.hProcess) CloseHandle(info.hProcess);
     std::string done = windowsPath(marker);
     if (!waitUntil([&] { return fileExists(done); }, 20000)) ADD_FAILURE() << "xdotool " << arguments;
     DeleteFileA(done.c_str());
@@ -484,9 +484,11 @@ bool menuMarkAfterKeys(Program& program, HWND bar, const std::string& keys)
     xdotool("key --delay 50 " + keys);
     bool checked = false;
     int top = -1, bottom = -1;
+    int lastTop = -1, lastChecked = -1;
     HDC screen = GetDC(nullptr);
     // The item is drawn selected a moment after the last key (a submenu
-    // opens on top of the menu): wait until the topmost menu shows it.
+    // opens on top of the menu): wait until the topmost menu shows it the
+    // same way twice, so that a half-drawn item is not taken for it.
     bool seen = waitUntil([&] {
         menu = program.openMenu();
         RECT r{};
@@ -494,13 +496,19 @@ bool menuMarkAfterKeys(Program& program, HWND bar, const std::string& keys)
         if (!menu || !GetWindowRect(menu, &r)) return false;
         if (keys.find("Right") != std::string::npos && menu == first) return false;
         if (!selectedRows(screen, r, (r.left + r.right) / 2, top, bottom, color)) return false;
-        // The mark stands in the left margin, before the label's text.
-        int margin = GetSystemMetrics(SM_CXMENUCHECK) + 2;
+        // The selection band starts inside the menu's frame; the mark
+        // stands at its left end, before the label's text.
+        int left = r.left;
+        while (left < r.right && GetPixel(screen, left, top) != color) ++left;
+        int margin = GetSystemMetrics(SM_CXMENUCHECK);
         checked = false;
         for (int y = top; y < bottom; ++y)
-            for (int x = r.left + 2; x < r.left + 2 + margin; ++x)
+            for (int x = left; x < left + margin; ++x)
                 if (GetPixel(screen, x, y) != color) checked = true;
-        return true;
+        bool stable = top == lastTop && int(checked) == lastChecked;
+        lastTop = top;
+        lastChecked = checked;
+        return stable;
     }, 5000);
     ReleaseDC(nullptr, screen);
     if (!seen) ADD_FAILURE() << "no selected item after the keys " << keys;
