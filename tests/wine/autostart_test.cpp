@@ -163,11 +163,10 @@ protected:
         bar_ = program_->waitForBar();
         ASSERT_NE(bar_, nullptr);
     }
-    void choose(WPARAM item)
-    {
-        ASSERT_TRUE(PostMessageA(bar_, WM_COMMAND, item, 0));
-        program_->waitForBar();  // handled once the program waits for input again
-    }
+    // Later reads of the menu come after the command: a posted message
+    // is handled before the right click that opens the menu.
+    void choose(WPARAM item) { ASSERT_TRUE(PostMessageA(bar_, WM_COMMAND, item, 0)); }
+    void chooseRebuilding(int item) { ASSERT_TRUE(chooseRebuildingItem(bar_, item)) << "no rebuild after " << item; }
     bool marked() { return menuMarkAfterKeys(*program_, bar_, kAutostartKeys); }
 
     std::unique_ptr<Program> program_;
@@ -213,6 +212,8 @@ TEST_F(Autostart, OnWritesTheShortcutAndOffDeletesExactlyIt)
     EXPECT_EQ(raw.name, "Ornilo");
     EXPECT_STRCASEEQ(raw.iconLocation.c_str(), exe.c_str());
 
+    chooseRebuilding(16);  // sound off: the rebuilt menu marks the item from the file
+    EXPECT_TRUE(marked());
     choose(34);
     EXPECT_TRUE(waitUntil([] { return !isFile(shortcutFile()); }, 5000)) << "the shortcut is still there";
     for (const std::string& file : neighbours) {
@@ -238,7 +239,7 @@ TEST_F(Autostart, ShortcutDeletedByHandKeepsTheMarkUntilTheNextReload)
     choose(34);
     ASSERT_TRUE(waitUntil([] { return isFile(shortcutFile()); }, 5000));
     ASSERT_TRUE(DeleteFileA(shortcutFile().c_str()));
-    choose(16);  // sound off: a command that rebuilds the bar and its menu
+    chooseRebuilding(16);  // sound off: a command that rebuilds the bar and its menu
     EXPECT_FALSE(marked()) << "the rebuilt menu still marks a missing shortcut";
 }
 

@@ -21,11 +21,7 @@ protected:
         bar_ = program_->waitForBar();
         ASSERT_NE(bar_, nullptr);
     }
-    void choose(WPARAM item)
-    {
-        ASSERT_TRUE(PostMessageA(bar_, WM_COMMAND, item, 0));
-        program_->waitForBar();  // handled once the program waits for input again
-    }
+    void chooseRebuilding(int item) { ASSERT_TRUE(chooseRebuildingItem(bar_, item)) << "no rebuild after " << item; }
     bool marked() { return menuMarkAfterKeys(*program_, bar_, kHideIconsKeys); }
 
     std::unique_ptr<Program> program_;
@@ -49,12 +45,12 @@ TEST_F(DesktopIcons, ChoosingTheItemTwiceHidesThenShowsThem)
     EXPECT_TRUE(icons.visible());
     EXPECT_FALSE(marked());
 
-    choose(43);
+    chooseRebuilding(43);
     EXPECT_TRUE(waitUntil([&] { return !icons.visible(); }, 5000)) << "the icons were not hidden";
     EXPECT_EQ(settingValue("Desktop"), "1");
     EXPECT_TRUE(marked());
 
-    choose(43);
+    chooseRebuilding(43);
     EXPECT_TRUE(waitUntil([&] { return icons.visible(); }, 5000)) << "the icons were not shown";
     EXPECT_EQ(settingValue("Desktop"), "0");
     EXPECT_FALSE(marked());
@@ -71,7 +67,7 @@ TEST_F(DesktopIcons, ValueTwoLeavesTheWindowAndTheMarkAlone)
         icons.show(visible);
         ASSERT_NO_FATAL_FAILURE(start("2"));
         EXPECT_EQ(icons.visible(), visible);
-        choose(16);  // sound off: a command that rebuilds the bar
+        chooseRebuilding(16);  // sound off: a command that rebuilds the bar
         EXPECT_EQ(settingValue("sound"), "0");
         EXPECT_EQ(icons.visible(), visible);
     }

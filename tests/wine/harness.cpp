@@ -470,6 +470,16 @@ bool selectedRows(HDC screen, const RECT& menu, int x, int& top, int& bottom, CO
 
 }  // namespace
 
+bool chooseRebuildingItem(HWND bar, int item)
+{
+    HWND slotBefore = GetDlgItem(bar, 100);
+    if (!slotBefore || !PostMessageA(bar, WM_COMMAND, item, 0)) return false;
+    return waitUntil([&] {
+        HWND slot = GetDlgItem(bar, 100);
+        return slot && slot != slotBefore;
+    }, 5000);
+}
+
 bool menuMarkAfterKeys(Program& program, HWND bar, const std::string& keys)
 {
     RECT arrow{};

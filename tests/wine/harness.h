@@ -97,6 +97,11 @@ void xdotool(const std::string& arguments);
 // A real click of this mouse button (1 left, 3 right) at a screen point.
 void clickAt(int x, int y, int button = 1);
 
+// Chooses a menu item that rebuilds the bar (posted as the menu would) and
+// waits until the rebuild has replaced the slot buttons, that is, until
+// the command is done; false when that did not happen.
+bool chooseRebuildingItem(HWND bar, int item);
+
 // Opens the program's popup menu with a real right click on the bar's
 // arrow, walks it with these keys (e.g. "Down Down Right") and reads from
 // the screen whether the item then highlighted carries a check mark.

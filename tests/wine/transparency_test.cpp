@@ -132,8 +132,10 @@ TEST_F(TransparencyDialog, FrameAndPlaceAtEitherEdgeAndTheSliderStartsAtTheStore
         EXPECT_EQ(high, 255u);
         EXPECT_EQ(sliderPosition(slider_), 100);
 
-        // Nothing reported, nothing stored, the bar as it was.
-        program_->waitForBar();
+        // Nothing reported, nothing stored, the bar as it was. A command
+        // that rewrites "sound" with its own value is handled after
+        // anything the opening raised.
+        ASSERT_TRUE(chooseRebuildingItem(bar_, 16));
         EXPECT_EQ(settingsBytes(), stored);
         EXPECT_FALSE(fileExists(settingsTemporaryFile()));
         EXPECT_EQ(barAlpha(bar_), 155);
@@ -287,7 +289,8 @@ TEST_F(TransparencyDialog, HeldOrWriteProtectedSettingsFile)
     }
     xdotool("key End");
     EXPECT_TRUE(waitUntil([&] { return barAlpha(bar_) == 0; }, 5000));
-    program_->waitForBar();
+    // Handled after the last key: its write is over by then.
+    ASSERT_TRUE(chooseRebuildingItem(bar_, 16));
     EXPECT_EQ(settingsBytes(), stored);
     EXPECT_FALSE(fileExists(settingsTemporaryFile()));
     SetFileAttributesA(settingsFile().c_str(), FILE_ATTRIBUTE_NORMAL);
