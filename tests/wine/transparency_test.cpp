@@ -55,9 +55,10 @@ protected:
         HWND before = program_->window(kDialogClass, kTitle);
         PostMessageA(bar_, WM_COMMAND, 1, 0);
         HWND dialog = nullptr;
+        // The dialog shows before its slider is made.
         waitUntil([&] {
             dialog = program_->window(kDialogClass, kTitle);
-            return dialog && dialog != before;
+            return dialog && dialog != before && GetDlgItem(dialog, 8);
         }, 5000);
         EXPECT_NE(dialog, nullptr) << "no dialog after menu item 1";
         slider_ = dialog ? GetDlgItem(dialog, 8) : nullptr;
