@@ -99,21 +99,10 @@ static bool raiseEvent(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return false;
 }
 
-// A right click only opens the menu, which brings the bar forward; it must
-// not be spent on activating the window first (under Wine such a click on
-// an inactive window of the program never arrived).
-static bool isRightClickActivation(UINT message, LPARAM lParam)
-{
-    return message == WM_MOUSEACTIVATE && HIWORD(lParam) == WM_RBUTTONDOWN;
-}
-
 static LRESULT CALLBACK barWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (raiseEvent(window, message, wParam, lParam)) {
         return 0;
-    }
-    if (isRightClickActivation(message, lParam)) {
-        return MA_NOACTIVATE;
     }
     if (message == WM_ERASEBKGND && eraseBackground(window, reinterpret_cast<HDC>(wParam))) {
         return 1;
@@ -127,7 +116,10 @@ static LRESULT CALLBACK dialogWindowProc(HWND window, UINT message, WPARAM wPara
     if (raiseEvent(window, message, wParam, lParam)) {
         return 0;
     }
-    if (isRightClickActivation(message, lParam)) {
+    // A right click only opens the menu, which brings the bar forward; it
+    // must not be spent on activating the dialog first (under Wine such a
+    // click on the inactive dialog never arrived).
+    if (message == WM_MOUSEACTIVATE && HIWORD(lParam) == WM_RBUTTONDOWN) {
         return MA_NOACTIVATE;
     }
     if (message == WM_HSCROLL && lParam) {

@@ -261,6 +261,17 @@ TEST_F(TransparencyDialog, RightClickOnTheDialogOrItsSliderOpensTheMenu)
         EXPECT_TRUE(waitUntil([&] { return program_->openMenu() == nullptr; }, 5000));
     }
     EXPECT_EQ(settingValue("transparenz"), "0") << "a right click is no slider step";
+
+    // And on the bar while the dialog is the active window.
+    RECT outer{}, arrow{};
+    GetWindowRect(dialog, &outer);
+    clickAt((outer.left + outer.right) / 2, outer.top + 8);  // its caption
+    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == dialog; }, 5000)) << "the dialog is not active";
+    GetWindowRect(GetDlgItem(bar_, 11), &arrow);
+    clickAt((arrow.left + arrow.right) / 2, (arrow.top + arrow.bottom) / 2, 3);
+    EXPECT_TRUE(waitUntil([&] { return program_->openMenu() != nullptr; }, 5000)) << "no menu from the bar";
+    xdotool("key Escape");
+    EXPECT_TRUE(waitUntil([&] { return program_->openMenu() == nullptr; }, 5000));
 }
 
 // Another program holding the settings file open, or the file write-
