@@ -5,7 +5,7 @@
 # held open by another program and write-protected, and how closely the bar
 # follows a real mouse drag of the thumb. Goal: no step waits on the file;
 # the bar is final as soon as the mouse stops.
-#   bash tools/bench-slider.sh
+#   bash tools/bench-slider.sh     (ORNILO_BENCH_TRACE=1 also prints the thumb/bar samples)
 set -uo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -18,5 +18,5 @@ cmake --build --preset win64 -j "$(nproc 2>/dev/null || echo 2)" --target bench_
 windows_path() { local p="$1"; echo "Z:${p//\//\\}"; }
 
 echo "Transparency slider under Wine $(/usr/lib/wine/wine64 --version), Xvfb 1024x768"
-ORNILO_BENCH_TRACE=1 "$repo/tests/wine/on-screen" 1024x768 "$repo/tools/wine-run" \
+"$repo/tests/wine/on-screen" 1024x768 "$repo/tools/wine-run" \
   "$repo/build/win64/tests/wine/bench/bench_slider_timer.exe" "$(windows_path "$repo/build/win64/ornilo.exe")"

@@ -135,11 +135,14 @@ TEST_F(TransparencyDialog, FrameAndPlaceAtEitherEdgeAndTheSliderStartsAtTheStore
 
         // Nothing reported, nothing stored, the bar as it was. A command
         // that rewrites "sound" with its own value is handled after
-        // anything the opening raised.
+        // anything the opening raised; its rebuild leaves the dialog alone.
         ASSERT_TRUE(chooseRebuildingItem(bar_, 16));
         EXPECT_EQ(settingsBytes(), stored);
         EXPECT_FALSE(fileExists(settingsTemporaryFile()));
         EXPECT_EQ(barAlpha(bar_), 155);
+        EXPECT_EQ(program_->window(kDialogClass, kTitle), dialog);
+        EXPECT_EQ(GetDlgItem(dialog, 8), slider_);
+        EXPECT_EQ(sliderPosition(slider_), 100);
     }
 }
 
