@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "actions/autostart.h"
 #include "core/app_state.h"
 #include "core/objects.h"
 #include "platform/platform.h"
@@ -77,6 +78,7 @@ void buildPopupMenu()
     addSubMenu(35, kItemGerman, 36, kItemEnglish, 37);
     openSubMenu(label(38));
     addMenuItem(kItemAutostart, label(39));
+    setMenuItemState(kPopupMenu, kItemAutostart, fileExists(autostartShortcutPath()));
     closeSubMenu();
     addMenuSeparator();
     addInformationMenu();

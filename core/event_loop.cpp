@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "actions/autostart.h"
 #include "actions/desktop_icons.h"
 #include "actions/drop.h"
 #include "actions/launch.h"
@@ -12,6 +13,7 @@
 #include "bar/bar_window.h"
 #include "bar/slide.h"
 #include "bar/slot_faces.h"
+#include "bar/transparency_dialog.h"
 #include "core/app_state.h"
 #include "core/objects.h"
 #include "platform/platform.h"
@@ -126,6 +128,7 @@ void dispatchMenu(int item)
     }
     switch (item) {
     case kItemExit: exitProgram();
+    case kItemTransparency: openTransparencyDialog(); break;
     case kItemPlainTexture: chooseTexture(item, 0); break;
     case kItemSoundOn: chooseMarkedPair(kItemSoundOn, kItemSoundOff, "sound", 1); break;
     case kItemSoundOff: chooseMarkedPair(kItemSoundOff, kItemSoundOn, "sound", 0); break;
@@ -140,6 +143,7 @@ void dispatchMenu(int item)
     case kItemHomePage:
     case kItemHelpPage:
     case kItemDownloadPage: openWebPage(item); break;
+    case kItemAutostart: toggleAutostart(); break;
     default: break;  // information lines and unused numbers
     }
 }
@@ -157,12 +161,18 @@ void runEventLoop()
         if (event.kind == kEventGadget) {
             launchSlot(event.number);
         }
+        if (event.kind == kEventGadget && event.number == kSliderGadget) {
+            onTransparencyChanged();
+        }
         scanSlots();
         if (event.kind == kEventMenu) {
             dispatchMenu(event.number);
         }
         if (event.kind == kEventGadget && event.number == kArrowGadget) {
             onArrowClicked();
+        }
+        if (event.kind == kEventCloseWindow && event.window == kTransparencyWindow) {
+            closeTransparencyDialog();
         }
         if (event.kind == kEventCloseWindow && event.window == kBarWindow) {
             exitProgram();

@@ -118,8 +118,19 @@ static LRESULT CALLBACK dialogWindowProc(HWND window, UINT message, WPARAM wPara
     if (raiseEvent(window, message, wParam, lParam)) {
         return 0;
     }
+    // A right click only opens the menu, which brings the bar forward; it
+    // must not be spent on activating the dialog first (under Wine such a
+    // click on the inactive dialog never arrived).
+    if (message == WM_MOUSEACTIVATE && HIWORD(lParam) == WM_RBUTTONDOWN) {
+        return MA_NOACTIVATE;
+    }
     if (message == WM_HSCROLL && lParam) {
         queueEvent(kEventGadget, GetDlgCtrlID(reinterpret_cast<HWND>(lParam)), windowNumber(window), wParam);
+        return 0;
+    }
+    // Keys go to the control, as in a dialog box, also after a switch back.
+    if (message == WM_SETFOCUS && GetWindow(window, GW_CHILD)) {
+        SetFocus(GetWindow(window, GW_CHILD));
         return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);

@@ -228,6 +228,41 @@ HWND Program::waitForBox(const std::string& title, DWORD timeoutMs) const
     return found;
 }
 
+HWND Program::window(const std::string& windowClass, const std::string& title) const
+{
+    if (!process_) return nullptr;
+    return findWindowOf(pid_, [&](HWND w) {
+        return IsWindowVisible(w) && className(w) == windowClass && windowText(w) == title;
+    });
+}
+
+HWND Program::waitForWindow(const std::string& windowClass, const std::string& title, DWORD timeoutMs) const
+{
+    HWND found = nullptr;
+    waitUntil([&] { return (found = window(windowClass, title)) != nullptr || !running(); }, timeoutMs);
+    return found;
+}
+
+// Windows come in z-order, so the first open menu is the innermost submenu.
+HWND Program::openMenu() const
+{
+    if (!process_) return nullptr;
+    return findWindowOf(pid_, [](HWND w) { return IsWindowVisible(w) && className(w) == "#32768"; });
+}
+
+bool Program::askRect(HWND control, UINT message, WPARAM wParam, RECT& rect) const
+{
+    void* remote = VirtualAllocEx(process_, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
+    if (!remote) return false;
+    DWORD_PTR answer = 0;
+    bool ok = SendMessageTimeoutA(control, message, wParam, reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG,
+                                  2000, &answer) != 0;
+    SIZE_T read = 0;
+    ok = ok && ReadProcessMemory(process_, remote, &rect, sizeof rect, &read) && read == sizeof rect;
+    VirtualFreeEx(process_, remote, 0, MEM_RELEASE);
+    return ok;
+}
+
 bool Program::injectFault()
 {
     if (!running()) return false;
@@ -417,6 +452,139 @@ void dismissBox(HWND box)
 {
     PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+}
+
+void xdotool(const std::string& arguments)
+{
+    // Wine starts a Unix program given by its path on drive Z:, but hands
+    // back no handle to wait on (and leaves garbage in the handle fields,
+    // which must not be closed: one may be our own standard output). The
+    // shell leaves a marker file when xdotool is done.
+    static int runs = 0;
+    std::string marker = "/tmp/ornilo-xdotool-" + std::to_string(GetCurrentProcessId()) + "-" +
+                         std::to_string(++runs);
+    std::string commandLine = "Z:\\bin\\sh -c \"/usr/bin/xdotool " + arguments + " </dev/null >/dev/null 2>&1; : > " + marker + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        ADD_FAILURE() << "cannot run xdotool (error " << GetLastError() << ")";
+        return;
+    }
+    std::string done = windowsPath(marker);
+    if (!waitUntil([&] { return fileExists(done); }, 20000)) ADD_FAILURE() << "xdotool " << arguments;
+    DeleteFileA(done.c_str());
+}
+
+void clickAt(int x, int y, int button)
+{
+    xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click " + std::to_string(button));
+}
+
+namespace {
+
+// The rows of the menu window drawn in a selection colour, as found in
+// the column at x; false when no row is.
+bool selectedRows(HDC screen, const RECT& menu, int x, int& top, int& bottom, COLORREF& color)
+{
+    const COLORREF selection[] = {GetSysColor(COLOR_HIGHLIGHT), GetSysColor(COLOR_MENUHILIGHT)};
+    top = bottom = -1;
+    for (int y = menu.top; y < menu.bottom; ++y) {
+        COLORREF pixel = GetPixel(screen, x, y);
+        bool selected = pixel == selection[0] || pixel == selection[1];
+        if (selected && top < 0) {
+            top = y;
+            color = pixel;
+        }
+        if (selected) bottom = y + 1;
+    }
+    return top >= 0;
+}
+
+}  // namespace
+
+bool chooseRebuildingItem(HWND bar, int item)
+{
+    HWND slotBefore = GetDlgItem(bar, 100);
+    if (!slotBefore || !PostMessageA(bar, WM_COMMAND, item, 0)) return false;
+    return waitUntil([&] {
+        HWND slot = GetDlgItem(bar, 100);
+        return slot && slot != slotBefore;
+    }, 5000);
+}
+
+bool menuMarkAfterKeys(Program& program, HWND bar, const std::string& keys)
+{
+    RECT arrow{};
+    GetWindowRect(GetDlgItem(bar, 11), &arrow);
+    clickAt((arrow.left + arrow.right) / 2, (arrow.top + arrow.bottom) / 2, 3);
+    HWND menu = nullptr;
+    if (!waitUntil([&] { return (menu = program.openMenu()) != nullptr; }, 5000)) {
+        ADD_FAILURE() << "no popup menu after a right click on the arrow";
+        return false;
+    }
+    HWND first = menu;
+    xdotool("key --delay 50 " + keys);
+    bool checked = false;
+    int top = -1, bottom = -1;
+    int lastTop = -1, lastChecked = -1;
+    HDC screen = GetDC(nullptr);
+    // The item is drawn selected a moment after the last key (a submenu
+    // opens on top of the menu): wait until the topmost menu shows it the
+    // same way twice, so that a half-drawn item is not taken for it.
+    bool seen = waitUntil([&] {
+        menu = program.openMenu();
+        RECT r{};
+        COLORREF color = 0;
+        if (!menu || !GetWindowRect(menu, &r)) return false;
+        if (keys.find("Right") != std::string::npos && menu == first) return false;
+        if (!selectedRows(screen, r, (r.left + r.right) / 2, top, bottom, color)) return false;
+        // The selection band starts inside the menu's frame; the mark
+        // stands at its left end, before the label's text.
+        int left = r.left;
+        while (left < r.right && GetPixel(screen, left, top) != color) ++left;
+        int margin = GetSystemMetrics(SM_CXMENUCHECK);
+        checked = false;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < left + margin; ++x)
+                if (GetPixel(screen, x, y) != color) checked = true;
+        bool stable = top == lastTop && int(checked) == lastChecked;
+        lastTop = top;
+        lastChecked = checked;
+        return stable;
+    }, 5000);
+    ReleaseDC(nullptr, screen);
+    if (!seen) ADD_FAILURE() << "no selected item after the keys " << keys;
+    for (int round = 0; round < 4 && program.openMenu(); ++round) xdotool("key Escape");
+    EXPECT_TRUE(waitUntil([&] { return program.openMenu() == nullptr; }, 5000)) << "the menu stayed open";
+    return checked;
+}
+
+DesktopIconsWindow::DesktopIconsWindow()
+{
+    ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    thread_ = CreateThread(nullptr, 0, run, this, 0, &threadId_);
+    WaitForSingleObject(ready_, 5000);
+}
+
+DesktopIconsWindow::~DesktopIconsWindow()
+{
+    PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
+    WaitForSingleObject(thread_, 5000);
+    CloseHandle(thread_);
+    CloseHandle(ready_);
+}
+
+DWORD WINAPI DesktopIconsWindow::run(LPVOID self)
+{
+    DesktopIconsWindow* me = static_cast<DesktopIconsWindow*>(self);
+    me->window_ = CreateWindowExA(WS_EX_TOOLWINDOW, "Static", "Program Manager", WS_POPUP | WS_VISIBLE, 0, 700,
+                                  10, 10, nullptr, nullptr, nullptr, nullptr);
+    SetEvent(me->ready_);
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+    DestroyWindow(me->window_);
+    return 0;
 }
 
 std::string profileFolder()

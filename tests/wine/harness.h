@@ -61,6 +61,15 @@ public:
     // A message box ("#32770") of this process with exactly this title.
     HWND box(const std::string& title) const;
     HWND waitForBox(const std::string& title, DWORD timeoutMs = 10000) const;
+    // A visible top-level window of this process with this class and
+    // title, or null.
+    HWND window(const std::string& className, const std::string& title) const;
+    HWND waitForWindow(const std::string& className, const std::string& title, DWORD timeoutMs = 10000) const;
+    // The topmost open popup menu ("#32768") of this process, or null.
+    HWND openMenu() const;
+    // A control message whose answer is a RECT written to memory the
+    // control's own process can reach; false when it did not answer.
+    bool askRect(HWND control, UINT message, WPARAM wParam, RECT& rect) const;
     // Starts a thread in the program at an address that cannot run: a
     // real fault on a worker thread of the program.
     bool injectFault();
@@ -87,6 +96,45 @@ std::string boxText(HWND box);
 BoxIcon boxIcon(HWND box);
 // Presses the box's OK button.
 void dismissBox(HWND box);
+
+// Runs xdotool, the real X mouse and keyboard, with these arguments (for
+// example "mousemove 10 20 click 3") and waits until it has ended.
+void xdotool(const std::string& arguments);
+// A real click of this mouse button (1 left, 3 right) at a screen point.
+void clickAt(int x, int y, int button = 1);
+
+// Chooses a menu item that rebuilds the bar (posted as the menu would) and
+// waits until the rebuild has replaced the slot buttons, that is, until
+// the command is done; false when that did not happen.
+bool chooseRebuildingItem(HWND bar, int item);
+
+// Opens the program's popup menu with a real right click on the bar's
+// arrow, walks it with these keys (e.g. "Down Down Right") and reads from
+// the screen whether the item then highlighted carries a check mark.
+// Closes the menu again. Fails the test when the menu or the item is not
+// seen.
+bool menuMarkAfterKeys(Program& program, HWND bar, const std::string& keys);
+
+// A stand-in for the shell's desktop-icons window ("Program Manager"),
+// which plain Wine lacks. Its own thread answers messages, so that the
+// program's ShowWindow calls on it never wait on the test.
+class DesktopIconsWindow {
+public:
+    DesktopIconsWindow();
+    ~DesktopIconsWindow();
+    DesktopIconsWindow(const DesktopIconsWindow&) = delete;
+    DesktopIconsWindow& operator=(const DesktopIconsWindow&) = delete;
+    HWND window() const { return window_; }
+    bool visible() const { return IsWindowVisible(window_) != FALSE; }
+    void show(bool visible) { ShowWindow(window_, visible ? SW_SHOW : SW_HIDE); }
+
+private:
+    static DWORD WINAPI run(LPVOID self);
+    HANDLE ready_ = nullptr;
+    HANDLE thread_ = nullptr;
+    DWORD threadId_ = 0;
+    HWND window_ = nullptr;
+};
 
 // The user's profile folder (where the program keeps its files), with a
 // trailing backslash, and the full paths of its files there.

@@ -110,45 +110,6 @@ TEST_F(Startup, StackOverflowOnGuiThreadShowsBothCrashBoxesAndEndsWithZero)
     expectEndsWithZero(program);
 }
 
-// A stand-in for the desktop-icons window ("Program Manager"), which plain
-// Wine lacks. Its own thread answers messages, so that the program's
-// ShowWindow calls on it do not wait on the test.
-class DesktopIconsWindow {
-public:
-    DesktopIconsWindow()
-    {
-        ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        thread_ = CreateThread(nullptr, 0, run, this, 0, &threadId_);
-        WaitForSingleObject(ready_, 5000);
-    }
-    ~DesktopIconsWindow()
-    {
-        PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
-        WaitForSingleObject(thread_, 5000);
-        CloseHandle(thread_);
-        CloseHandle(ready_);
-    }
-    HWND window() const { return window_; }
-    bool visible() const { return IsWindowVisible(window_) != FALSE; }
-
-private:
-    static DWORD WINAPI run(LPVOID self)
-    {
-        DesktopIconsWindow* me = static_cast<DesktopIconsWindow*>(self);
-        me->window_ = CreateWindowExA(WS_EX_TOOLWINDOW, "Static", "Program Manager", WS_POPUP | WS_VISIBLE,
-                                      0, 700, 10, 10, nullptr, nullptr, nullptr, nullptr);
-        SetEvent(me->ready_);
-        MSG message;
-        while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
-        DestroyWindow(me->window_);
-        return 0;
-    }
-    HANDLE ready_ = nullptr;
-    HANDLE thread_ = nullptr;
-    DWORD threadId_ = 0;
-    HWND window_ = nullptr;
-};
-
 // The ways out: a close request, menu item 0, and a fault on a worker thread.
 void requestClose(Program&, HWND bar)
 {

@@ -1,0 +1,99 @@
+// Start with Windows: a shortcut to the program in the user's Startup
+// folder. The file itself is the only record of the choice.
+#include "actions/autostart.h"
+
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include "actions/launch.h"
+#include "core/app_state.h"
+#include "core/objects.h"
+#include "platform/platform.h"
+
+// Without a Startup folder the path would be "\Ornilo.lnk" at the root of
+// whatever drive is current: no shortcut is better than one there.
+std::string autostartShortcutPath()
+{
+    std::string folder = specialFolderPath(kFolderStartup);
+    return folder.empty() ? std::string() : folder + "\\Ornilo.lnk";
+}
+
+bool fileExists(const std::string& path)
+{
+    if (path.empty()) {
+        return false;
+    }
+    WIN32_FIND_DATAA found;
+    HANDLE scan = FindFirstFileA(path.c_str(), &found);
+    if (scan == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    FindClose(scan);
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+static std::wstring wideText(const std::string& text)
+{
+    int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(length > 0 ? static_cast<size_t>(length) : 1, L'\0');
+    if (length > 0) {
+        MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
+    }
+    return wide;
+}
+
+static void saveLink(IShellLinkA* link, const std::string& shortcutFile)
+{
+    IPersistFile* file = nullptr;
+    if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) || !file) {
+        return;
+    }
+    std::wstring path = wideText(shortcutFile);
+    file->Save(path.c_str(), TRUE);
+    file->Release();
+}
+
+void writeShortcut(const std::string& target, const std::string& shortcutFile, const std::string& workingDirectory,
+                   const std::string& arguments, int showCommand, const std::string& description, int hotkey,
+                   const std::string& iconFile, int iconIndex)
+{
+    // COM is left as it was found: only a successful start is undone.
+    bool started = SUCCEEDED(CoInitialize(nullptr));
+    IShellLinkA* link = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                   reinterpret_cast<void**>(&link))) && link) {
+        link->SetPath(target.c_str());
+        link->SetArguments(arguments.c_str());
+        link->SetWorkingDirectory(workingDirectory.c_str());
+        link->SetDescription(description.c_str());
+        link->SetShowCmd(showCommand);
+        link->SetHotkey(static_cast<WORD>(hotkey));
+        link->SetIconLocation(iconFile.c_str(), iconIndex);
+        saveLink(link, shortcutFile);
+        link->Release();
+    }
+    if (started) {
+        CoUninitialize();
+    }
+}
+
+// The mark says what the user chose last; the file follows it.
+void toggleAutostart()
+{
+    std::string shortcut = autostartShortcutPath();
+    if (shortcut.empty()) {
+        setMenuItemState(kPopupMenu, kItemAutostart, false);
+        return;
+    }
+    if (menuItemState(kPopupMenu, kItemAutostart)) {
+        setMenuItemState(kPopupMenu, kItemAutostart, false);
+        if (fileExists(shortcut)) {
+            DeleteFileA(shortcut.c_str());
+        }
+        return;
+    }
+    setMenuItemState(kPopupMenu, kItemAutostart, true);
+    std::string program = executablePath();
+    writeShortcut(program, shortcut, programDirectory(), "systray", SW_SHOWNORMAL, "Ornilo", 0, program, 0);
+}

@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+
+// The shortcut in the user's Startup folder; empty when that folder cannot
+// be found.
+std::string autostartShortcutPath();
+// True only for an existing file: a folder of that name does not count.
+bool fileExists(const std::string& path);
+void writeShortcut(const std::string& target, const std::string& shortcutFile, const std::string& workingDirectory,
+                   const std::string& arguments, int showCommand, const std::string& description, int hotkey,
+                   const std::string& iconFile, int iconIndex);
+void toggleAutostart();

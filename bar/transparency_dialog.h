@@ -1,0 +1,5 @@
+#pragma once
+
+void openTransparencyDialog();
+void onTransparencyChanged();
+void closeTransparencyDialog();

@@ -1,0 +1,280 @@
+// Start with Windows: the shortcut the running program writes into the
+// Startup folder, read back through the shell and byte by byte, and the
+// mark of its menu item as the menu on the screen shows it.
+#include "tests/wine/harness.h"
+
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <cstring>
+#include <memory>
+
+#include "store/file_io.h"
+
+using namespace harness;
+
+namespace {
+
+const char kAutostartKeys[] = "Down Down Down Down Down Down Down Down Down Down Right";
+
+std::string startupFolder()
+{
+    char path[MAX_PATH] = "";
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_STARTUP, nullptr, 0, path))) return "";
+    return path;
+}
+
+std::string shortcutFile()
+{
+    return startupFolder() + "\\Ornilo.lnk";
+}
+
+bool isFile(const std::string& path)
+{
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The fields of a shortcut, as the shell link object reads them back.
+struct ShellFields {
+    std::string target, arguments, workingDirectory, description, iconFile;
+    int showCommand = -1, iconIndex = -1;
+    WORD hotkey = 0xFFFF;
+};
+
+bool readThroughShell(const std::string& file, ShellFields& fields)
+{
+    CoInitialize(nullptr);
+    IShellLinkA* link = nullptr;
+    IPersistFile* persist = nullptr;
+    bool ok = SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                         reinterpret_cast<void**>(&link)));
+    ok = ok && SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)));
+    wchar_t wide[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide, MAX_PATH);
+    ok = ok && SUCCEEDED(persist->Load(wide, STGM_READ));
+    if (ok) {
+        char text[MAX_PATH];
+        link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH);
+        fields.target = text;
+        link->GetArguments(text, MAX_PATH);
+        fields.arguments = text;
+        link->GetWorkingDirectory(text, MAX_PATH);
+        fields.workingDirectory = text;
+        link->GetDescription(text, MAX_PATH);
+        fields.description = text;
+        link->GetIconLocation(text, MAX_PATH, &fields.iconIndex);
+        fields.iconFile = text;
+        link->GetShowCmd(&fields.showCommand);
+        link->GetHotkey(&fields.hotkey);
+    }
+    if (persist) persist->Release();
+    if (link) link->Release();
+    CoUninitialize();
+    return ok;
+}
+
+// The same file read by its published layout, without the shell: the
+// header fields, the local base path and the string data.
+struct FileFields {
+    DWORD linkFlags = 0;
+    int iconIndex = -1, showCommand = -1, hotkey = -1;
+    std::string localBasePath, name, workingDirectory, arguments, iconLocation;
+};
+
+DWORD read32(const std::string& bytes, size_t at)
+{
+    if (at + 4 > bytes.size()) return 0;
+    return DWORD(BYTE(bytes[at])) | DWORD(BYTE(bytes[at + 1])) << 8 | DWORD(BYTE(bytes[at + 2])) << 16 |
+           DWORD(BYTE(bytes[at + 3])) << 24;
+}
+
+WORD read16(const std::string& bytes, size_t at)
+{
+    if (at + 2 > bytes.size()) return 0;
+    return WORD(BYTE(bytes[at]) | BYTE(bytes[at + 1]) << 8);
+}
+
+// One counted string of the string data; advances at past it.
+std::string countedString(const std::string& bytes, size_t& at, bool unicode)
+{
+    size_t count = read16(bytes, at);
+    at += 2;
+    std::string text;
+    for (size_t k = 0; k < count && at < bytes.size(); ++k) {
+        text += static_cast<char>(unicode ? read16(bytes, at) : BYTE(bytes[at]));
+        at += unicode ? 2 : 1;
+    }
+    // Wine counts the terminating zero too; the format does not.
+    while (!text.empty() && text.back() == '\0') text.pop_back();
+    return text;
+}
+
+::testing::AssertionResult parseShortcut(const std::string& bytes, FileFields& fields)
+{
+    const BYTE linkClsid[16] = {0x01, 0x14, 0x02, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+    if (bytes.size() < 0x4C || read32(bytes, 0) != 0x4C || std::memcmp(bytes.data() + 4, linkClsid, 16) != 0)
+        return ::testing::AssertionFailure() << "no shell link header (" << bytes.size() << " bytes)";
+    fields.linkFlags = read32(bytes, 0x14);
+    fields.iconIndex = static_cast<int>(read32(bytes, 0x38));
+    fields.showCommand = static_cast<int>(read32(bytes, 0x3C));
+    fields.hotkey = read16(bytes, 0x40);
+    size_t at = 0x4C;
+    if (fields.linkFlags & 0x01) at += 2 + read16(bytes, at);  // the item identifier list
+    if (fields.linkFlags & 0x02) {                               // the link info
+        size_t info = at;
+        DWORD infoFlags = read32(bytes, info + 8);
+        if (infoFlags & 0x01) {
+            for (size_t k = info + read32(bytes, info + 16); k < bytes.size() && bytes[k]; ++k)
+                fields.localBasePath += bytes[k];
+            for (size_t k = info + read32(bytes, info + 24); k < bytes.size() && bytes[k]; ++k)
+                fields.localBasePath += bytes[k];
+        }
+        at += read32(bytes, info);
+    }
+    bool unicode = (fields.linkFlags & 0x80) != 0;
+    if (fields.linkFlags & 0x04) fields.name = countedString(bytes, at, unicode);
+    if (fields.linkFlags & 0x08) countedString(bytes, at, unicode);  // relative path
+    if (fields.linkFlags & 0x10) fields.workingDirectory = countedString(bytes, at, unicode);
+    if (fields.linkFlags & 0x20) fields.arguments = countedString(bytes, at, unicode);
+    if (fields.linkFlags & 0x40) fields.iconLocation = countedString(bytes, at, unicode);
+    if (at > bytes.size()) return ::testing::AssertionFailure() << "the string data runs past the end";
+    return ::testing::AssertionSuccess();
+}
+
+class Autostart : public OrniloTest {
+protected:
+    void SetUp() override
+    {
+        OrniloTest::SetUp();
+        ASSERT_FALSE(startupFolder().empty()) << "no Startup folder in the test prefix";
+        DeleteFileA(shortcutFile().c_str());
+        RemoveDirectoryA(shortcutFile().c_str());
+    }
+    void TearDown() override
+    {
+        OrniloTest::TearDown();
+        DeleteFileA(shortcutFile().c_str());
+        RemoveDirectoryA(shortcutFile().c_str());
+    }
+    void start()
+    {
+        program_.reset(new Program());
+        bar_ = program_->waitForBar();
+        ASSERT_NE(bar_, nullptr);
+    }
+    // Later reads of the menu come after the command: a posted message
+    // is handled before the right click that opens the menu.
+    void choose(WPARAM item) { ASSERT_TRUE(PostMessageA(bar_, WM_COMMAND, item, 0)); }
+    void chooseRebuilding(int item) { ASSERT_TRUE(chooseRebuildingItem(bar_, item)) << "no rebuild after " << item; }
+    bool marked() { return menuMarkAfterKeys(*program_, bar_, kAutostartKeys); }
+
+    std::unique_ptr<Program> program_;
+    HWND bar_ = nullptr;
+};
+
+// On writes every field of the shortcut; off deletes exactly that file.
+TEST_F(Autostart, OnWritesTheShortcutAndOffDeletesExactlyIt)
+{
+    const std::string neighbours[] = {startupFolder() + "\\Other.lnk", startupFolder() + "\\Ornilo.lnk.bak"};
+    for (const std::string& file : neighbours) ASSERT_TRUE(writeWholeFile(file, "keep"));
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_FALSE(marked());
+
+    choose(34);
+    ASSERT_TRUE(waitUntil([] { return isFile(shortcutFile()); }, 5000)) << "no " << shortcutFile();
+    EXPECT_TRUE(marked());
+    const std::string exe = orniloExe();
+    const std::string folder = orniloFolder();
+
+    ShellFields shell;
+    ASSERT_TRUE(readThroughShell(shortcutFile(), shell));
+    EXPECT_STRCASEEQ(shell.target.c_str(), exe.c_str());
+    EXPECT_EQ(shell.arguments, "systray");
+    EXPECT_STRCASEEQ(shell.workingDirectory.c_str(), folder.c_str());
+    EXPECT_EQ(folder.back(), '\\');
+    EXPECT_EQ(shell.description, "Ornilo");
+    EXPECT_EQ(shell.showCommand, SW_SHOWNORMAL);
+    EXPECT_EQ(shell.hotkey, 0);
+    EXPECT_STRCASEEQ(shell.iconFile.c_str(), exe.c_str());
+    EXPECT_EQ(shell.iconIndex, 0);
+
+    std::string bytes;
+    ASSERT_TRUE(readWholeFile(shortcutFile(), bytes));
+    FileFields raw;
+    ASSERT_TRUE(parseShortcut(bytes, raw));
+    EXPECT_EQ(raw.showCommand, 1);
+    EXPECT_EQ(raw.hotkey, 0);
+    EXPECT_EQ(raw.iconIndex, 0);
+    EXPECT_STRCASEEQ(raw.localBasePath.c_str(), exe.c_str());
+    EXPECT_EQ(raw.arguments, "systray");
+    EXPECT_STRCASEEQ(raw.workingDirectory.c_str(), folder.c_str());
+    EXPECT_EQ(raw.name, "Ornilo");
+    EXPECT_STRCASEEQ(raw.iconLocation.c_str(), exe.c_str());
+
+    chooseRebuilding(16);  // sound off: the rebuilt menu marks the item from the file
+    EXPECT_TRUE(marked());
+    choose(34);
+    EXPECT_TRUE(waitUntil([] { return !isFile(shortcutFile()); }, 5000)) << "the shortcut is still there";
+    for (const std::string& file : neighbours) {
+        EXPECT_TRUE(isFile(file)) << file << " was deleted too";
+        DeleteFileA(file.c_str());
+    }
+    EXPECT_FALSE(marked());
+}
+
+// The mark shows the last choice until the next rebuild reads the folder.
+TEST_F(Autostart, ShortcutDeletedByHandKeepsTheMarkUntilTheNextReload)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    choose(34);
+    ASSERT_TRUE(waitUntil([] { return isFile(shortcutFile()); }, 5000));
+    ASSERT_TRUE(DeleteFileA(shortcutFile().c_str()));
+    EXPECT_TRUE(marked()) << "the mark went before a reload";
+    // The next choice is "off": it removes the mark and writes nothing.
+    choose(34);
+    EXPECT_FALSE(marked());
+    EXPECT_FALSE(isFile(shortcutFile()));
+
+    choose(34);
+    ASSERT_TRUE(waitUntil([] { return isFile(shortcutFile()); }, 5000));
+    ASSERT_TRUE(DeleteFileA(shortcutFile().c_str()));
+    chooseRebuilding(16);  // sound off: a command that rebuilds the bar and its menu
+    EXPECT_FALSE(marked()) << "the rebuilt menu still marks a missing shortcut";
+}
+
+TEST_F(Autostart, FolderNamedLikeTheShortcutIsNotTheShortcut)
+{
+    ASSERT_TRUE(CreateDirectoryA(shortcutFile().c_str(), nullptr));
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_FALSE(marked());
+    DWORD attributes = GetFileAttributesA(shortcutFile().c_str());
+    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
+}
+
+// Without a Startup folder the shortcut would land at the root of the
+// current drive: nothing is written anywhere and the item stays unmarked.
+TEST_F(Autostart, WithoutAStartupFolderNothingIsWritten)
+{
+    const std::string folder = startupFolder();
+    const std::string moved = folder + ".away";
+    RemoveDirectoryA(moved.c_str());
+    ASSERT_TRUE(MoveFileA(folder.c_str(), moved.c_str()));
+    struct Restore {
+        std::string from, to;
+        ~Restore() { MoveFileA(from.c_str(), to.c_str()); }
+    } restore{moved, folder};
+
+    const std::string stray[] = {"Z:\\Ornilo.lnk", "C:\\Ornilo.lnk", orniloFolder() + "Ornilo.lnk"};
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_FALSE(marked());
+    choose(34);
+    EXPECT_FALSE(marked());
+    for (const std::string& file : stray) {
+        EXPECT_FALSE(fileExists(file)) << file;
+        DeleteFileA(file.c_str());
+    }
+    EXPECT_FALSE(fileExists(folder + "\\Ornilo.lnk"));
+}
+
+}  // namespace
