@@ -454,7 +454,7 @@ void dismissBox(HWND box)
                  reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
 }
 
-void xdotool(const std::string& arguments)
+bool xdotool(const std::string& arguments)
 {
     // Wine starts a Unix program given by its path on drive Z:, but hands
     // back no handle to wait on (and leaves garbage in the handle fields,
@@ -469,11 +469,13 @@ void xdotool(const std::string& arguments)
     PROCESS_INFORMATION info{};
     if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
         ADD_FAILURE() << "cannot run xdotool (error " << GetLastError() << ")";
-        return;
+        return false;
     }
     std::string done = windowsPath(marker);
-    if (!waitUntil([&] { return fileExists(done); }, 20000)) ADD_FAILURE() << "xdotool " << arguments;
+    bool ended = waitUntil([&] { return fileExists(done); }, 20000);
+    if (!ended) ADD_FAILURE() << "xdotool " << arguments;
     DeleteFileA(done.c_str());
+    return ended;
 }
 
 void clickAt(int x, int y, int button)

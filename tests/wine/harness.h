@@ -98,8 +98,9 @@ BoxIcon boxIcon(HWND box);
 void dismissBox(HWND box);
 
 // Runs xdotool, the real X mouse and keyboard, with these arguments (for
-// example "mousemove 10 20 click 3") and waits until it has ended.
-void xdotool(const std::string& arguments);
+// example "mousemove 10 20 click 3") and waits until it has ended; false,
+// with a test failure, when it could not be run or did not end.
+bool xdotool(const std::string& arguments);
 // A real click of this mouse button (1 left, 3 right) at a screen point.
 void clickAt(int x, int y, int button = 1);
 

@@ -285,11 +285,6 @@ bool runUnix(const std::string& commandLine, DWORD timeoutMs)
     return ended && code == "0\n";
 }
 
-bool xdotool(const std::string& arguments)
-{
-    return runUnix("xdotool " + arguments);
-}
-
 std::string unixPath(const std::string& windowsPath)
 {
     typedef char*(CDECL * UnixName)(LPCWSTR);

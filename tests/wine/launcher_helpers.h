@@ -80,7 +80,6 @@ std::vector<int> facedSlots(HWND bar);
 // Runs a shell command line (UTF-8) on the Linux side and waits for it;
 // false, with a test failure, unless it ended with code 0.
 bool runUnix(const std::string& commandLine, DWORD timeoutMs = 20000);
-bool xdotool(const std::string& arguments);
 std::string unixPath(const std::string& windowsPath);  // UTF-8
 // Drags these files from outside onto the screen point (x, y) with a real
 // XDND drop; "ok" or what went wrong, and when it was let go (ms since 1970).
