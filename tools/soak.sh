@@ -4,8 +4,10 @@
 # runs the program's own code (the in-process test program, built by the
 # win64 preset) for 10,000 reloads with a slide every 5th step (2,000
 # slides), printing memory and GDI/USER object counts every 1,000 steps.
-# Goal: the counts stay flat after the warm-up; the run fails when GDI or
-# USER objects grow by more than 20, or memory by more than 1 MB.
+# Goal: the counts stay flat after the warm-up (1,000 steps: Wine's memory
+# climbs while the first slide threads come and go, then levels off); the
+# run fails when GDI or USER objects grow by more than 20, or memory by
+# more than 1 MB.
 # It uses a Wine prefix of its own, so the test runs can go on meanwhile.
 set -uo pipefail
 
@@ -21,14 +23,14 @@ fi
 
 export ORNILO_SOAK_RELOADS="$reloads"
 export ORNILO_SOAK_SLIDE_EVERY="$slide_every"
-export ORNILO_SOAK_WARM_UP="${ORNILO_SOAK_WARM_UP:-200}"
+export ORNILO_SOAK_WARM_UP="${ORNILO_SOAK_WARM_UP:-1000}"
 export ORNILO_SOAK_REPORT_EVERY="${ORNILO_SOAK_REPORT_EVERY:-1000}"
 export ORNILO_SCREEN_PREFIX="${ORNILO_SCREEN_PREFIX:-$repo/build/wine/soak-prefix}"
 export ORNILO_SCREEN_TIMEOUT="${ORNILO_SCREEN_TIMEOUT:-14400}"
 
 start=$(date +%s)
 "$repo/tests/wine/on-screen" 1024x768 "$repo/tools/wine-run" "$program" \
-  --gtest_filter='Soak.*' </dev/null
+  --gtest_filter='Soak.ReloadsAndSlides*' </dev/null
 rc=$?
 echo "soak: $reloads reloads in $(( $(date +%s) - start )) s, exit $rc"
 exit $rc

@@ -29,14 +29,17 @@ struct SoakPlan {
     int reportEvery;  // steps between two printed lines
 };
 
-// The short run of the test command; tools/soak.sh sets 10,000 reloads.
+// The short run of the test command: reloads only, since the threads of
+// slides make Wine's memory climb for the first thousand steps before it
+// levels off (the slides have a test of their own below). tools/soak.sh
+// sets 10,000 reloads with 2,000 slides and a warm-up of 1,000 steps.
 SoakPlan soakPlan()
 {
     SoakPlan plan;
-    plan.reloads = fromEnvironment("ORNILO_SOAK_RELOADS", 200);
-    plan.slideEvery = fromEnvironment("ORNILO_SOAK_SLIDE_EVERY", 5);
-    plan.warmUp = fromEnvironment("ORNILO_SOAK_WARM_UP", 30);
-    plan.reportEvery = fromEnvironment("ORNILO_SOAK_REPORT_EVERY", 50);
+    plan.reloads = fromEnvironment("ORNILO_SOAK_RELOADS", 300);
+    plan.slideEvery = fromEnvironment("ORNILO_SOAK_SLIDE_EVERY", 0);
+    plan.warmUp = fromEnvironment("ORNILO_SOAK_WARM_UP", 40);
+    plan.reportEvery = fromEnvironment("ORNILO_SOAK_REPORT_EVERY", 100);
     return plan;
 }
 
@@ -81,6 +84,7 @@ TEST_F(Soak, ReloadsAndSlidesGiveBackWhatTheyTake)
         // remove it again (1,000 rounds in the long run).
         pumpUntil([] { return true; });
         if (step == plan.warmUp) {
+            countObjects();  // the first probe makes Wine set up tables of its own
             base = countObjects();
             std::printf("after warm-up (%d steps): %s\n", step, base.describe().c_str());
         } else if (step > plan.warmUp && (step - plan.warmUp) % plan.reportEvery == 0) {
@@ -110,6 +114,32 @@ TEST_F(Soak, ReloadsAndSlidesGiveBackWhatTheyTake)
     EXPECT_GE(end.menus, 1);
     EXPECT_NE(slotPixels(1), plainBackground()) << "faces are still drawn";
     EXPECT_EQ(slotToolTip(4), "C:\\windows");
+}
+
+// Every slide starts a thread and moves the bar 32 times: nothing of it may stay.
+TEST_F(Soak, SlidesLeaveNoObjectsBehind)
+{
+    storeEntry(1, "Papierkorb");
+    for (int n = 0; n < 10; ++n) {
+        ASSERT_TRUE(slideAndSettle());
+    }
+    pumpUntil([] { return false; }, 200);
+    countObjects();
+    ObjectCounts base = countObjects();
+    const int slides = 60;
+    for (int n = 0; n < slides; ++n) {
+        ASSERT_TRUE(slideAndSettle()) << "slide " << n << " did not come to rest";
+        if (n % 10 == 0) {
+            reloadBar();
+        }
+    }
+    pumpUntil([] { return false; }, 200);
+    ObjectCounts end = countObjects();
+    std::printf("%d slides: memory %+ld KB, GDI %+d, USER %+d\n", slides,
+                (static_cast<long>(end.pagefileBytes) - static_cast<long>(base.pagefileBytes)) / 1024,
+                end.gdiObjects - base.gdiObjects, end.userObjects() - base.userObjects());
+    EXPECT_LE(end.gdiObjects, base.gdiObjects + kObjectGrowthBound) << base.describe() << " -> " << end.describe();
+    EXPECT_LE(end.userObjects(), base.userObjects() + kObjectGrowthBound) << base.describe() << " -> " << end.describe();
 }
 
 }  // namespace
