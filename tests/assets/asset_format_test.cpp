@@ -377,7 +377,7 @@ TEST_F(AssetLanguageFile, HasGermanAndEnglishLabels1To45) {
 // The three web pages of the information menu, as full addresses.
 TEST_F(AssetLanguageFile, HasTheThreeWebAddresses) {
   std::vector<std::string> duplicates;
-  const Groups groups = parseLanguageFile(text_, duplicates);
+  const Groups groups = parseLanguageFile(duplicates);
   ASSERT_TRUE(groups.count("web"));
   std::set<std::string> keys;
   for (const auto& [key, value] : groups.at("web")) {
