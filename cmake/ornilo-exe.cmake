@@ -12,17 +12,20 @@ file(GLOB ORNILO_SOURCES CONFIGURE_DEPENDS
 set(ORNILO_WINDOWS_DEFINES WINVER=0x0500 _WIN32_WINNT=0x0500 _WIN32_IE=0x0500 WIN32_LEAN_AND_MEAN NOMINMAX)
 
 # Everything but the entry point, so that tests can link the same code.
-list(FILTER ORNILO_SOURCES EXCLUDE REGEX ".*/(core/main\\.cpp|platform/replace_file_win\\.cpp)$")
+list(FILTER ORNILO_SOURCES EXCLUDE REGEX ".*/(core/main\\.cpp|core/lean_runtime\\.cpp|platform/replace_file_win\\.cpp)$")
 add_library(ornilo_app STATIC ${ORNILO_SOURCES})
 target_include_directories(ornilo_app PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(ornilo_app PUBLIC ${ORNILO_WINDOWS_DEFINES})
 target_link_libraries(ornilo_app PUBLIC ornilo_store comctl32 shell32 ole32 uuid gdi32 user32 winmm advapi32)
 
-add_executable(ornilo WIN32 ${CMAKE_SOURCE_DIR}/core/main.cpp ${CMAKE_SOURCE_DIR}/core/ornilo.rc)
+add_executable(ornilo WIN32 ${CMAKE_SOURCE_DIR}/core/main.cpp ${CMAKE_SOURCE_DIR}/core/lean_runtime.cpp
+               ${CMAKE_SOURCE_DIR}/core/ornilo.rc)
 target_link_libraries(ornilo PRIVATE ornilo_app)
 target_include_directories(ornilo PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_options(ornilo PRIVATE -static -static-libgcc -static-libstdc++ -s -Wl,--gc-sections)
-target_compile_options(ornilo_app PRIVATE -ffunction-sections -fdata-sections -Wall -Wextra)
+# No -fdata-sections: for Windows targets it puts zero-filled tables into
+# initialised data, stored in the file, instead of into .bss.
+target_compile_options(ornilo_app PRIVATE -ffunction-sections -Wall -Wextra)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/core/ornilo.rc PROPERTIES
   OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/assets/assets.rc;${CMAKE_SOURCE_DIR}/core/ornilo.manifest")
 set_target_properties(ornilo PROPERTIES OUTPUT_NAME ornilo)

@@ -4,7 +4,6 @@
 #include "store/preference_file.h"
 
 #include <climits>
-#include <cstdio>
 
 #include "store/file_io.h"
 #include "store/line_cipher.h"
@@ -317,11 +316,11 @@ std::string PreferenceFile::readText(const std::string& key, const std::string& 
     return utf8 ? fromUtf8(value) : value;
 }
 
+// std::to_string rather than a printf: the printf of the Windows runtime
+// brings its whole floating-point formatter.
 void PreferenceFile::writeNumber(const std::string& key, int value)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", value);
-    writeValue(*this, key, text);
+    writeValue(*this, key, std::to_string(value));
 }
 
 void PreferenceFile::writeText(const std::string& key, const std::string& value)

@@ -6,7 +6,10 @@
 #      group starts and stops its own Xvfb: no display is needed);
 #   4. fuzzes the store for 20 s per target (tools/fuzz.sh);
 #   5. checks the shipped build/win32/ornilo.exe: size, PE32 i386 GUI, and
-#      imports from system DLLs only, with no function newer than XP.
+#      imports from system DLLs only, with no function newer than XP;
+#   6. runs the end-to-end tests again against that i686 exe under the Wine
+#      that runs 32-bit programs (tools/wine32), where there is one and this
+#      machine can run 32-bit code; the summary says so when it could not.
 # Prints a summary; exits non-zero when anything failed, and a stage that
 # runs no test fails too.
 # With --install-only it only installs the missing packages.
@@ -26,13 +29,16 @@ packages=(wine64 fonts-wine libxcursor1 g++-mingw-w64-i686 g++-mingw-w64-x86-64 
 declare -a summary=()
 passed=0
 failed=0
+not_run=0
 
 stage() { printf '\n===== %s =====\n' "$*"; }
-record() {  # record PASSED|FAILED "what" "detail" [passes fails]: one check, or a test run
+record() {  # record PASSED|FAILED|"NOT RUN" "what" "detail" [passes fails]: one check, or a test run
   if [ $# -ge 5 ]; then
     passed=$((passed + $4)); failed=$((failed + $5))
   elif [ "$1" = PASSED ]; then
     passed=$((passed + 1))
+  elif [ "$1" = "NOT RUN" ]; then
+    not_run=$((not_run + 1))
   else
     failed=$((failed + 1))
   fi
@@ -75,14 +81,20 @@ run_ctest() {  # run_ctest preset
     fi
     return
   fi
-  local bad total
+  local bad total skipped
   read -r bad total <<<"$counts"
+  # ctest counts a skipped test as passed: it is not.
+  skipped=$(grep -c '(Skipped)$' "$out")
+  if [ "$skipped" -gt 0 ]; then
+    record "NOT RUN" "ctest $preset" "$skipped of $total tests skipped: $(grep '(Skipped)$' "$out" | sed 's/^ *[0-9]* - //; s/ (.*//' | tr '\n' ' ')"
+    total=$((total - skipped))
+  fi
   if [ "$total" -eq 0 ]; then
     record FAILED "ctest $preset" "no tests ran"
   elif [ "$bad" -eq 0 ]; then
     record PASSED "ctest $preset" "$total tests" "$total" 0
   else
-    record FAILED "ctest $preset" "$bad of $total tests failed: $(grep -E '^\s+[0-9]+ - ' "$out" | sed 's/^ *[0-9]* - //; s/ (.*//' | tr '\n' ' ')" $((total - bad)) "$bad"
+    record FAILED "ctest $preset" "$bad of $total tests failed: $(grep -E '^\s+[0-9]+ - ' "$out" | grep -v '(Skipped)$' | sed 's/^ *[0-9]* - //; s/ (.*//' | tr '\n' ' ')" $((total - bad)) "$bad"
   fi
 }
 
@@ -166,10 +178,33 @@ run_fuzz() {
   [ "$ran" -eq 1 ] || record FAILED "fuzz" "no target ran (see $out)"
 }
 
+# The i686 exe under Wine 10: not run at all is said as plainly as a failure.
+run_wine32() {
+  local start reason rc
+  start=$(date +%s)
+  stage "32-bit run: build/win32/ornilo.exe under Wine 10"
+  reason="$(bash "$repo/tools/wine32" --prepare </dev/null 2>"$log_dir/wine32-prepare.log")"
+  rc=$?
+  if [ $rc -eq 77 ]; then
+    echo "$reason"
+    record "NOT RUN" "32-bit run (shipped i686 exe)" "$reason: the shipped exe was not executed"
+    return
+  elif [ $rc -ne 0 ]; then
+    tail -n 20 "$log_dir/wine32-prepare.log"
+    record FAILED "32-bit run (shipped i686 exe)" "cannot prepare Wine 10 (see $log_dir/wine32-prepare.log)"
+    return
+  fi
+  run_ctest wine32
+  summary[${#summary[@]} - 1]+=" ($(( $(date +%s) - start )) s)"
+}
+
 stop_wine() {
   for prefix in "$repo/build/wine/prefix" "$repo/build/wine/screen-prefix"; do
     [ -d "$prefix" ] && WINEPREFIX="$prefix" timeout 20 /usr/lib/wine/wineserver -k >/dev/null 2>&1
   done
+  local wow64="$repo/build/wine/wow64-screen-prefix"
+  [ -d "$wow64" ] && [ -x "$repo/build/wine-wow64/bin/wineserver" ] &&
+    WINEPREFIX="$wow64" timeout 20 "$repo/build/wine-wow64/bin/wineserver" -k >/dev/null 2>&1
   return 0
 }
 trap stop_wine EXIT
@@ -192,9 +227,15 @@ done
 stop_wine
 run_fuzz
 check_shipped_exe
+[ -d build/win64 ] && run_wine32
+stop_wine
 
 stage "summary ($(( $(date +%s) - start )) s)"
 printf '%s\n' "${summary[@]}"
 echo "(ctest entries count one each; every other line above counts one)"
-echo "$passed passed, $failed failed"
+if [ "$not_run" -gt 0 ]; then
+  echo "$passed passed, $failed failed, $not_run NOT RUN (see above)"
+else
+  echo "$passed passed, $failed failed"
+fi
 [ "$failed" -eq 0 ]

@@ -252,10 +252,9 @@ TEST_F(BarSettings, MenuCommandsWriteThroughAndRebuildTheBar)
         // The rebuild replaces every slot button. It follows the write, so
         // the file is read only then: a reader that holds the file open
         // while the program replaces it would make the write fail.
-        ASSERT_TRUE(waitUntil([&] {
-            HWND slot = GetDlgItem(bar, 100);
-            return slot && slot != slotBefore;
-        }, 5000)) << "the slots were not rebuilt";
+        HWND slotAfter = waitForRebuild(bar, slotBefore);
+        ASSERT_NE(slotAfter, nullptr) << "the slots were not rebuilt";
+        EXPECT_NE(slotAfter, slotBefore);
         std::vector<std::string> lines;
         EXPECT_TRUE(readSettingsLines(lines));
         EXPECT_EQ(joinLines(lines), joinLines(expected));

@@ -117,6 +117,17 @@ bool waitUntil(const std::function<bool()>& ready, DWORD timeoutMs)
     }
 }
 
+HWND waitForRebuild(HWND bar, HWND slotBefore, DWORD timeoutMs)
+{
+    // The old button goes early in the rebuild. A sent message is taken only
+    // when the program waits for messages again, so its answer means the
+    // buttons are all in place.
+    if (!waitUntil([&] { return !IsWindow(slotBefore); }, timeoutMs)) return nullptr;
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutA(bar, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &answer)) return nullptr;
+    return GetDlgItem(bar, 100);
+}
+
 ProgramCopy::ProgramCopy(bool withLanguageFile)
 {
     char temp[MAX_PATH];

@@ -24,6 +24,16 @@ SIZE requestedScreen();
 // Polls until ready() holds or the time is up; true when it held.
 bool waitUntil(const std::function<bool()>& ready, DWORD timeoutMs);
 
+// Waits until the program has rebuilt the bar after a command: the slot
+// button slotBefore (taken while the program was idle) is gone, and the
+// program's GUI thread has come back to its message loop. Returns the new
+// slot 0 button, or null when that did not happen in time.
+// It never lists the bar's children while the program may be replacing
+// them: under Wine 10 a child-window list taken while another process
+// destroys those children sends the wineserver into an endless loop, and
+// every program of the session stops (Wine 8 is not affected).
+HWND waitForRebuild(HWND bar, HWND slotBefore, DWORD timeoutMs = 5000);
+
 // A folder of its own in the Windows temp folder holding a copy of
 // ornilo.exe, with or without lang\germ_eng.lang; removed on destruction.
 class ProgramCopy {

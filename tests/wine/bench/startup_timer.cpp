@@ -1,6 +1,6 @@
 // Times how long programs take from process start until their top-level
 // window is visible, and until they first wait for input (start-up done),
-// alternating between them, and prints the medians.
+// alternating between them, and prints the fastest and median of each.
 //   bench_startup_timer RUNS exe1 windowClass1 [exe2 windowClass2 ...]
 #include <windows.h>
 
@@ -116,14 +116,15 @@ int main(int argc, char** argv)
         }
     }
     std::printf("\n");
-    for (int p = 0; p < programs; ++p)
-        std::printf("median %-20s visible %7.1f ms (min %.1f, max %.1f)   idle %7.1f ms, %d runs\n",
-                    argv[3 + 2 * p], median(times[p]),
-                    *std::min_element(times[p].begin(), times[p].end()),
-                    *std::max_element(times[p].begin(), times[p].end()), median(idle[p]), runs);
-    if (programs >= 2) {
-        std::printf("ratio %s / %s, visible: %.2f\n", argv[3], argv[5], median(times[0]) / median(times[1]));
-        std::printf("ratio %s / %s, idle:    %.2f\n", argv[3], argv[5], median(idle[0]) / median(idle[1]));
+    for (int p = 0; p < programs; ++p) {
+        const char* name = argv[3 + 2 * p];
+        double fastestVisible = *std::min_element(times[p].begin(), times[p].end());
+        double fastestIdle = *std::min_element(idle[p].begin(), idle[p].end());
+        std::printf("%-20s visible: fastest %7.1f ms, median %7.1f ms;  idle: fastest %7.1f ms, median %7.1f ms"
+                    " (%d runs)\n",
+                    name, fastestVisible, median(times[p]), fastestIdle, median(idle[p]), runs);
+        std::printf("RESULT startup %s %.1f %.1f %.1f %.1f\n", name, fastestVisible, median(times[p]),
+                    fastestIdle, median(idle[p]));
     }
     std::fflush(stdout);
     return 0;

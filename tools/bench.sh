@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Ornilo's benchmarks, each figure beside its yardstick and its goal:
+#   - start-up: process start to the bar visible, and to the first idle,
+#     against a minimal one-window program, started alternately (fastest
+#     and median); plus where the time goes, step by step (a profile), and
+#     the cost of loading the system DLLs ornilo.exe imports;
+#   - reloadBar at 1920 px with 43 entries against creating 44 image buttons;
+#   - one saveSetting against writing the same bytes to a temporary file and
+#     renaming it over the real one;
+#   - the working set after start and after 1,000 commands;
+#   - the size of the shipped (stripped) build/win32/ornilo.exe.
+# Start-up, profile and memory run on a 1024x768 screen, the rest on
+# 1920x1080, all under the same Wine (the x86_64 build under Wine 8, the one
+# that runs on every machine here). Times are in ms; the fastest run is the
+# figure least disturbed on a shared machine.
+#   bash tools/bench.sh [starts] [commands]     (defaults 15 and 1000)
+# Everything it prints is also kept in build/bench/.
+set -uo pipefail
+
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$repo"
+starts="${1:-15}"
+commands="${2:-1000}"
+[ "$starts" -ge 15 ] || starts=15
+out="$repo/build/bench"
+bench="$repo/build/win64/tests/wine/bench"
+
+bash "$repo/tools/test-all.sh" --install-only >/dev/null || exit 1
+for preset in win64 win32; do
+  cmake --preset "$preset" >/dev/null || exit 1
+done
+cmake --build --preset win64 -j "$(nproc 2>/dev/null || echo 2)" --target bench_figures >/dev/null || exit 1
+cmake --build --preset win32 -j "$(nproc 2>/dev/null || echo 2)" --target ornilo >/dev/null || exit 1
+rm -rf "$out"
+mkdir -p "$out"
+
+win() { local p="$1"; echo "Z:${p//\//\\}"; }
+# The screen sessions below read these from the environment; 1,000 commands
+# take minutes on a busy machine.
+export ORNILO_SCREEN_TIMEOUT=1800
+export BENCH="$bench" OUT="$out" STARTS="$starts" COMMANDS="$commands" WINE_RUN="$repo/tools/wine-run"
+export EXE="$(win "$repo/build/win64/ornilo.exe")"
+export MINIMAL="$(win "$bench/bench_minimal_window.exe")"
+export IMPORTS="$(win "$bench/bench_minimal_imports.exe")"
+
+echo "Ornilo benchmarks, $(date '+%Y-%m-%d %H:%M')"
+echo "machine: $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1), $(nproc) cores," \
+     "load average $(cut -d' ' -f1-3 /proc/loadavg); $(/usr/lib/wine/wine64 --version)"
+echo
+
+# The start-up figures, the profile and the memory figures on one screen.
+"$repo/tests/wine/on-screen" 1024x768 bash -c '
+  "$WINE_RUN" "$BENCH/bench_startup_timer.exe" "$STARTS" "$EXE" OrniloBar "$MINIMAL" OrniloBenchMinimal \
+    "$IMPORTS" OrniloBenchImports >"$OUT/startup.txt" 2>&1
+  "$WINE_RUN" "$BENCH/bench_figures.exe" profile "$STARTS" >"$OUT/profile.txt" 2>&1
+  "$WINE_RUN" "$BENCH/bench_figures.exe" memory "$COMMANDS" "$EXE" "$MINIMAL" >"$OUT/memory.txt" 2>&1
+' || echo "(the 1024x768 session ended with an error; see $out)"
+
+"$repo/tests/wine/on-screen" 1920x1080 bash -c '
+  "$WINE_RUN" "$BENCH/bench_figures.exe" profile "$STARTS" 43 >"$OUT/profile-1920.txt" 2>&1
+  "$WINE_RUN" "$BENCH/bench_figures.exe" reload 30 >"$OUT/reload.txt" 2>&1
+  "$WINE_RUN" "$BENCH/bench_figures.exe" save 500 >"$OUT/save.txt" 2>&1
+' || echo "(the 1920x1080 session ended with an error; see $out)"
+
+result() {  # result file kind [name]: the numbers of its RESULT line
+  sed -n "s/^RESULT $2 ${3:+$3 }//p" "$out/$1" 2>/dev/null | tr -d '\r' | head -n1
+}
+# line figure measured yardstick value goal-text met
+line() { printf '%-38s %-24s %-24s %-9s %-12s %s\n' "$@"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+meets() { awk -v v="$1" -v g="$2" 'BEGIN { print (v != "-" && v + 0 <= g + 0) ? "yes" : "NO" }'; }
+
+line "figure" "Ornilo" "yardstick" "ratio" "goal" "met"
+read -r bv bvm bi bim <<<"$(result startup.txt startup OrniloBar)"
+read -r mv mvm mi mim <<<"$(result startup.txt startup OrniloBenchMinimal)"
+if [ -n "${bv:-}" ] && [ -n "${mv:-}" ]; then
+  r=$(ratio "$bv" "$mv"); line "start-up to visible, fastest" "$bv" "$mv (minimal)" "$r" "<= 1.2" "$(meets "$r" 1.2)"
+  r=$(ratio "$bvm" "$mvm"); line "start-up to visible, median" "$bvm" "$mvm" "$r" "<= 1.2" "$(meets "$r" 1.2)"
+  r=$(ratio "$bi" "$mi"); line "start-up to idle, fastest" "$bi" "$mi" "$r" "<= 1.25" "$(meets "$r" 1.25)"
+  r=$(ratio "$bim" "$mim"); line "start-up to idle, median" "$bim" "$mim" "$r" "<= 1.25" "$(meets "$r" 1.25)"
+else
+  line "start-up" "no result" "" "" "" "NO"
+fi
+read -r rf rm yf ym <<<"$(result reload.txt reload)"
+if [ -n "${rf:-}" ]; then
+  r=$(ratio "$rf" "$yf"); line "reloadBar 1920 px, 43 entries, fastest" "$rf" "$yf (44 buttons)" "$r" "<= 3" "$(meets "$r" 3)"
+  r=$(ratio "$rm" "$ym"); line "reloadBar, median" "$rm" "$ym" "$r" "<= 3" "$(meets "$r" 3)"
+else
+  line "reloadBar" "no result" "" "" "" "NO"
+fi
+read -r sf sm pf pm <<<"$(result save.txt save)"
+if [ -n "${sf:-}" ]; then
+  r=$(ratio "$sf" "$pf"); line "saveSetting, fastest" "$sf" "$pf (write+rename)" "$r" "<= 2" "$(meets "$r" 2)"
+  r=$(ratio "$sm" "$pm"); line "saveSetting, median" "$sm" "$pm" "$r" "<= 2" "$(meets "$r" 2)"
+else
+  line "saveSetting" "no result" "" "" "" "NO"
+fi
+line "drop to its face" "not measured yet" "" "" "" "(needs the launcher)"
+line "click to its process started" "not measured yet" "" "" "" "(needs the launcher)"
+line "one slider step" "not measured yet" "" "" "" "(needs the slider)"
+read -r done bare started after <<<"$(result memory.txt memory)"
+if [ -n "${done:-}" ]; then
+  # Under Wine a working set holds Wine's own libraries as well: the
+  # minimal program's shows how much of it is Wine's.
+  own=$((started - bare)); ownAfter=$((after - bare))
+  line "working set after start, KB" "$started" "$bare (minimal)" "+$own" "<= 8192" "$(meets "$own" 8192) (own share)"
+  line "working set after $done commands, KB" "$after" "$bare" "+$ownAfter" "<= 8192" "$(meets "$ownAfter" 8192) (own share)"
+else
+  line "working set" "no result" "" "" "" "NO"
+fi
+size=$(stat -c %s "$repo/build/win32/ornilo.exe" 2>/dev/null || echo 0)
+kb=$(( (size + 1023) / 1024 ))
+line "shipped exe (i686, stripped), KB" "$kb" "" "" "<= 400" "$(meets "$kb" 400)"
+
+echo
+echo "Start-up with the imported system DLLs only (no work of Ornilo's): visible $(result startup.txt startup OrniloBenchImports | cut -d' ' -f1) ms fastest."
+echo
+cat "$out/profile.txt" "$out/profile-1920.txt" 2>/dev/null | grep -v '^RESULT'
+echo
+grep -v '^RESULT' "$out/memory.txt" 2>/dev/null
