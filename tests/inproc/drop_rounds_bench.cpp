@@ -11,35 +11,9 @@
 #include "core/app_state.h"
 #include "core/event_loop.h"
 #include "tests/inproc/bar_fixture.h"
-#include "tests/inproc/handle_count.h"
+#include "tests/inproc/object_counts.h"
 
 namespace {
-
-SIZE_T privateBytes()
-{
-    PROCESS_MEMORY_COUNTERS counters = {};
-    counters.cb = sizeof(counters);
-    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
-    return counters.PagefileUsage;
-}
-
-BOOL CALLBACK countWindow(HWND window, LPARAM count)
-{
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process == GetCurrentProcessId()) {
-        ++*reinterpret_cast<int*>(count);
-        EnumChildWindows(window, countWindow, count);
-    }
-    return TRUE;
-}
-
-int ownWindows()
-{
-    int count = 0;
-    EnumWindows(countWindow, reinterpret_cast<LPARAM>(&count));
-    return count;
-}
 
 class DropRoundsBench : public BarFixture {};
 
@@ -59,8 +33,7 @@ TEST_F(DropRoundsBench, DISABLED_ThousandDropAndRemoveRounds)
         pumpUntil([] { return true; });
     };
     round();
-    SIZE_T memory = privateBytes();
-    int gdi = liveGdiObjects(), icons = liveIcons(), windows = ownWindows();
+    ObjectCounts before = countObjects();
     DWORD start = GetTickCount();
     const int rounds = 1000;
     for (int n = 0; n < rounds; ++n) {
@@ -69,11 +42,12 @@ TEST_F(DropRoundsBench, DISABLED_ThousandDropAndRemoveRounds)
     DWORD spent = GetTickCount() - start;
     std::printf("\n%d drop-and-remove rounds at %d px with 5 other entries (%.1f ms per round):\n", rounds,
                 screenWidth(), static_cast<double>(spent) / rounds);
-    std::printf("  private memory  %8lu KB -> %8lu KB\n", static_cast<unsigned long>(memory / 1024),
-                static_cast<unsigned long>(privateBytes() / 1024));
-    std::printf("  GDI objects     %8d    -> %8d\n", gdi, liveGdiObjects());
-    std::printf("  icons           %8d    -> %8d\n", icons, liveIcons());
-    std::printf("  windows         %8d    -> %8d\n", windows, ownWindows());
+    ObjectCounts after = countObjects();
+    std::printf("  private memory  %8lu KB -> %8lu KB\n", static_cast<unsigned long>(before.pagefileBytes / 1024),
+                static_cast<unsigned long>(after.pagefileBytes / 1024));
+    std::printf("  GDI objects     %8d    -> %8d\n", before.gdiObjects, after.gdiObjects);
+    std::printf("  icons           %8d    -> %8d\n", before.icons, after.icons);
+    std::printf("  windows         %8d    -> %8d\n", before.windows, after.windows);
 }
 
 }  // namespace

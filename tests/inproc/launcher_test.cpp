@@ -19,7 +19,7 @@
 #include "store/file_io.h"
 #include "tests/inproc/bar_fixture.h"
 #include "tests/inproc/exit_recorder.h"
-#include "tests/inproc/handle_count.h"
+#include "tests/inproc/object_counts.h"
 #include "tests/inproc/sound_recorder.h"
 
 namespace {
@@ -290,9 +290,11 @@ TEST_F(Launcher, DropsAndRemovalsGiveTheirHandlesBack)
         reloadBar();
     };
     for (int n = 0; n < 5; ++n) round();
-    int gdiBefore = liveGdiObjects(), iconsBefore = liveIcons();
+    ObjectCounts before = countObjects();
     for (int n = 0; n < 30; ++n) round();
-    int gdiAfter = liveGdiObjects(), iconsAfter = liveIcons();
+    ObjectCounts after = countObjects();
+    int gdiBefore = before.gdiObjects, iconsBefore = before.icons;
+    int gdiAfter = after.gdiObjects, iconsAfter = after.icons;
     std::printf("30 drop-and-remove rounds: GDI objects %d -> %d, icons %d -> %d\n", gdiBefore, gdiAfter,
                 iconsBefore, iconsAfter);
     EXPECT_LE(gdiAfter, gdiBefore + 5);
