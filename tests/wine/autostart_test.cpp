@@ -15,8 +15,6 @@ using namespace harness;
 
 namespace {
 
-const char kAutostartKeys[] = "Down Down Down Down Down Down Down Down Down Down Right";
-
 std::string startupFolder()
 {
     char path[MAX_PATH] = "";
@@ -167,7 +165,7 @@ protected:
     // is handled before the right click that opens the menu.
     void choose(WPARAM item) { ASSERT_TRUE(PostMessageA(bar_, WM_COMMAND, item, 0)); }
     void chooseRebuilding(int item) { ASSERT_TRUE(chooseRebuildingItem(bar_, item)) << "no rebuild after " << item; }
-    bool marked() { return menuMarkAfterKeys(*program_, bar_, kAutostartKeys); }
+    bool marked() { return menuMarkOfItem(*program_, bar_, 10, true); }  // "Autostart", item 34 inside
 
     std::unique_ptr<Program> program_;
     HWND bar_ = nullptr;

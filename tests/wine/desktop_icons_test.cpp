@@ -10,8 +10,6 @@ using namespace harness;
 
 namespace {
 
-const char kHideIconsKeys[] = "Down Down Down Down Down Down";  // item 43, sixth in the menu
-
 class DesktopIcons : public OrniloTest {
 protected:
     void start(const char* desktop)
@@ -22,7 +20,7 @@ protected:
         ASSERT_NE(bar_, nullptr);
     }
     void chooseRebuilding(int item) { ASSERT_TRUE(chooseRebuildingItem(bar_, item)) << "no rebuild after " << item; }
-    bool marked() { return menuMarkAfterKeys(*program_, bar_, kHideIconsKeys); }
+    bool marked() { return menuMarkOfItem(*program_, bar_, 6, false); }  // item 43, sixth in the menu
 
     std::unique_ptr<Program> program_;
     HWND bar_ = nullptr;

@@ -3,6 +3,7 @@
 #include <shlobj.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -496,22 +497,42 @@ void clickAt(int x, int y, int button)
 
 namespace {
 
-// The rows of the menu window drawn in a selection colour, as found in
-// the column at x; false when no row is.
-bool selectedRows(HDC screen, const RECT& menu, int x, int& top, int& bottom, COLORREF& color)
+// What the picture of a menu window shows of its selected item: the band
+// of rows drawn in a selection colour, and whether a mark stands at the
+// band's left end, before the label's text.
+struct SelectedItem {
+    bool found = false;
+    int top = -1;
+    bool checked = false;
+};
+
+SelectedItem selectedItem(HDC screen, const RECT& menu)
 {
+    SelectedItem item;
+    Pixels picture = capture(screen, menu.left, menu.top, menu.right - menu.left, menu.bottom - menu.top);
+    auto at = [&](int x, int y) { return picture.rgb[size_t(y) * size_t(picture.width) + size_t(x)]; };
     const COLORREF selection[] = {GetSysColor(COLOR_HIGHLIGHT), GetSysColor(COLOR_MENUHILIGHT)};
-    top = bottom = -1;
-    for (int y = menu.top; y < menu.bottom; ++y) {
-        COLORREF pixel = GetPixel(screen, x, y);
-        bool selected = pixel == selection[0] || pixel == selection[1];
-        if (selected && top < 0) {
-            top = y;
+    COLORREF color = 0;
+    int bottom = -1;
+    for (int y = 0; y < picture.height; ++y) {
+        COLORREF pixel = at(picture.width / 2, y);
+        if (pixel != selection[0] && pixel != selection[1]) continue;
+        if (item.top < 0) {
+            item.top = y;
             color = pixel;
         }
-        if (selected) bottom = y + 1;
+        bottom = y + 1;
     }
-    return top >= 0;
+    if (item.top < 0) return item;
+    item.found = true;
+    // The band starts inside the menu's frame.
+    int left = 0;
+    while (left < picture.width && at(left, item.top) != color) ++left;
+    int right = std::min(left + GetSystemMetrics(SM_CXMENUCHECK), picture.width);
+    for (int y = item.top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            if (at(x, y) != color) item.checked = true;
+    return item;
 }
 
 }  // namespace
@@ -526,8 +547,39 @@ bool chooseRebuildingItem(HWND bar, int item)
     }, 5000);
 }
 
-bool menuMarkAfterKeys(Program& program, HWND bar, const std::string& keys)
+namespace {
+
+// Waits until the topmost open menu (other than notThis) shows its selected
+// item the same way twice, so that a half-drawn item is not taken for it,
+// and, when wantedTop is not negative, with the item at that row.
+bool waitForSelectedItem(Program& program, HWND notThis, int wantedTop, HWND& menu, SelectedItem& item)
 {
+    SelectedItem last;
+    HDC screen = GetDC(nullptr);
+    bool seen = waitUntil([&] {
+        menu = program.openMenu();
+        RECT r{};
+        if (!menu || menu == notThis || !GetWindowRect(menu, &r)) return false;
+        SelectedItem now = selectedItem(screen, r);
+        bool stable = now.found && last.found && now.top == last.top && now.checked == last.checked;
+        last = now;
+        return stable && (wantedTop < 0 || now.top == wantedTop);
+    }, 10000);
+    ReleaseDC(nullptr, screen);
+    item = last;
+    return seen;
+}
+
+}  // namespace
+
+bool menuMarkOfItem(Program& program, HWND bar, int place, bool intoSubmenu)
+{
+    // Without a window manager the X keyboard focus stays with the window
+    // that took it last (the test's own "Program Manager", for one), even
+    // when the program brings its bar forward: give it to the bar, as a
+    // window manager would, so that the menu gets the keys.
+    HANDLE barX = GetPropA(bar, "__wine_x11_whole_window");
+    if (barX) xdotool("windowfocus " + std::to_string(reinterpret_cast<UINT_PTR>(barX)));
     RECT arrow{};
     GetWindowRect(GetDlgItem(bar, 11), &arrow);
     clickAt((arrow.left + arrow.right) / 2, (arrow.top + arrow.bottom) / 2, 3);
@@ -536,41 +588,33 @@ bool menuMarkAfterKeys(Program& program, HWND bar, const std::string& keys)
         ADD_FAILURE() << "no popup menu after a right click on the arrow";
         return false;
     }
-    HWND first = menu;
-    xdotool("key --delay 50 " + keys);
-    bool checked = false;
-    int top = -1, bottom = -1;
-    int lastTop = -1, lastChecked = -1;
-    HDC screen = GetDC(nullptr);
-    // The item is drawn selected a moment after the last key (a submenu
-    // opens on top of the menu): wait until the topmost menu shows it the
-    // same way twice, so that a half-drawn item is not taken for it.
-    bool seen = waitUntil([&] {
-        menu = program.openMenu();
-        RECT r{};
-        COLORREF color = 0;
-        if (!menu || !GetWindowRect(menu, &r)) return false;
-        if (keys.find("Right") != std::string::npos && menu == first) return false;
-        if (!selectedRows(screen, r, (r.left + r.right) / 2, top, bottom, color)) return false;
-        // The selection band starts inside the menu's frame; the mark
-        // stands at its left end, before the label's text.
-        int left = r.left;
-        while (left < r.right && GetPixel(screen, left, top) != color) ++left;
-        int margin = GetSystemMetrics(SM_CXMENUCHECK);
-        checked = false;
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < left + margin; ++x)
-                if (GetPixel(screen, x, y) != color) checked = true;
-        bool stable = top == lastTop && int(checked) == lastChecked;
-        lastTop = top;
-        lastChecked = checked;
-        return stable;
-    }, 5000);
-    ReleaseDC(nullptr, screen);
-    if (!seen) ADD_FAILURE() << "no selected item after the keys " << keys;
+    // The first item gives the row height; the menu may take its time over
+    // the keys, so the walk counts as done when the band stands at the row
+    // of the wanted place.
+    SelectedItem item;
+    xdotool("key Down");
+    bool seen = waitForSelectedItem(program, nullptr, -1, menu, item);
+    HWND topMenu = menu;
+    if (seen && place > 1) {
+        SelectedItem first = item;
+        xdotool("key Down");
+        seen = waitForSelectedItem(program, nullptr, -1, menu, item) && item.top > first.top;
+        int rowHeight = item.top - first.top;
+        std::string downs;
+        for (int k = 2; k < place; ++k) downs += " Down";
+        if (seen && !downs.empty()) {
+            xdotool("key --delay 30" + downs);
+            seen = waitForSelectedItem(program, nullptr, first.top + (place - 1) * rowHeight, menu, item);
+        }
+    }
+    if (seen && intoSubmenu) {
+        xdotool("key Right");
+        seen = waitForSelectedItem(program, topMenu, -1, menu, item);
+    }
+    if (!seen) ADD_FAILURE() << "the menu did not show item " << place << (intoSubmenu ? " and its submenu" : "");
     for (int round = 0; round < 4 && program.openMenu(); ++round) xdotool("key Escape");
     EXPECT_TRUE(waitUntil([&] { return program.openMenu() == nullptr; }, 5000)) << "the menu stayed open";
-    return checked;
+    return item.checked;
 }
 
 DesktopIconsWindow::DesktopIconsWindow()

@@ -120,11 +120,12 @@ void clickAt(int x, int y, int button = 1);
 bool chooseRebuildingItem(HWND bar, int item);
 
 // Opens the program's popup menu with a real right click on the bar's
-// arrow, walks it with these keys (e.g. "Down Down Right") and reads from
-// the screen whether the item then highlighted carries a check mark.
-// Closes the menu again. Fails the test when the menu or the item is not
-// seen.
-bool menuMarkAfterKeys(Program& program, HWND bar, const std::string& keys);
+// arrow, walks down with the real keyboard to the item at this place (from
+// 1, above the first separator) and, with intoSubmenu, into its submenu's
+// first item, and reads from the screen whether that item carries a check
+// mark. Closes the menu again. Fails the test when the menu or the item is
+// not seen.
+bool menuMarkOfItem(Program& program, HWND bar, int place, bool intoSubmenu);
 
 // A stand-in for the shell's desktop-icons window ("Program Manager"),
 // which plain Wine lacks. Its own thread answers messages, so that the
