@@ -4,7 +4,9 @@
 // classes of Windows versions with the translucency that depends on them.
 #include <windows.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -78,13 +80,13 @@ std::string expectedTree(Label label)
     std::string tree = kMenuTree;
     std::string out;
     for (size_t k = 0; k < tree.size(); ++k) {
-        bool atLabel = tree[k] == 'L' && k + 1 < tree.size() && isdigit(static_cast<unsigned char>(tree[k + 1]));
+        bool atLabel = tree[k] == 'L' && k + 1 < tree.size() && std::isdigit(static_cast<unsigned char>(tree[k + 1]));
         if (!atLabel) {
             out += tree[k];
             continue;
         }
         int n = 0;
-        while (k + 1 < tree.size() && isdigit(static_cast<unsigned char>(tree[k + 1]))) {
+        while (k + 1 < tree.size() && std::isdigit(static_cast<unsigned char>(tree[k + 1]))) {
             n = n * 10 + (tree[++k] - '0');
         }
         out += label(n);
@@ -182,7 +184,7 @@ TEST_F(Menu, MissingLabelReadsError)
     std::map<int, std::string> german = groupLabels("german");
     std::map<int, std::string> english = groupLabels("english");
     {
-        LanguageFileSwap swap(languageFileWithout("german", {13}) );
+        LanguageFileSwap swap(languageFileWithout("german", {13}));
         applySetting("Sprache", "Deutsch");
         EXPECT_EQ(tree(), expectedTree([&](int n) { return n == 13 ? std::string("Error") : german[n]; }));
     }
@@ -259,9 +261,8 @@ TEST_F(Menu, MarksFollowTheSettingsAfterAReload)
         // Each case starts from the first-run file.
         DeleteFileA((profile + "ornisettings.ini").c_str());
         loadSettings(settings);
-        PreferenceFile& file = preferenceFile;
         ASSERT_TRUE(openSettings());
-        file.writeText(c.key, c.value);
+        preferenceFile.writeText(c.key, c.value);
         closeSettings();
         reloadBar();
         std::set<int> expected;
