@@ -17,13 +17,6 @@ namespace {
 
 const char kAutostartKeys[] = "Down Down Down Down Down Down Down Down Down Down Right";
 
-std::string startupFolder()
-{
-    char path[MAX_PATH] = "";
-    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_STARTUP, nullptr, 0, path))) return "";
-    return path;
-}
-
 std::string shortcutFile()
 {
     return startupFolder() + "\\Ornilo.lnk";
