@@ -199,7 +199,7 @@ check_release() {
                 "double-click ornilo.exe" "Benutzerprofil-Ordner" "user profile folder" "ornisettings.ini" \
                 "icons.orni" "Zum vollst.ndigen Entfernen" "To remove Ornilo" "Ornilo.lnk im" \
                 "Ornilo.lnk in the" "Startup folder"; do
-    tr -d '\r' <"$readme" | tr '\n' ' ' | grep -qa -- "$phrase" || absent+="[$phrase] "
+    tr -d '\r' <"$readme" | tr '\n' ' ' | LC_ALL=C grep -qa -- "$phrase" || absent+="[$phrase] "
   done
   if [ -z "$absent" ]; then
     record PASSED "release read-me" "what, start, files, removal incl. Startup shortcut"
