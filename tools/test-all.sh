@@ -24,7 +24,7 @@ log_dir="$repo/build/test-all"
 # clang and libclang-rt-14-dev libFuzzer and the sanitizers.
 packages=(wine64 fonts-wine libxcursor1 g++-mingw-w64-i686 g++-mingw-w64-x86-64 cmake make gcc g++
           googletest xvfb xdotool x11-utils imagemagick xcompmgr libx11-dev python3 e2fsprogs
-          clang libclang-rt-14-dev)
+          clang libclang-rt-14-dev unzip binutils)
 
 declare -a summary=()
 passed=0
@@ -198,6 +198,60 @@ run_wine32() {
   summary[${#summary[@]} - 1]+=" ($(( $(date +%s) - start )) s)"
 }
 
+# The release zip as a Windows user downloads it: built with cpack from the
+# win32 build, unpacked, its files and read-me checked, and the exe's
+# version resource held against the version line its menu shows.
+check_release() {
+  local build="$repo/build/win32" out="$log_dir/release.log" unpacked zip readme
+  stage "release zip"
+  if ! (cd "$build" && cpack) >"$out" 2>&1; then
+    record FAILED "release zip" "cpack failed (see $out)"
+    return
+  fi
+  zip="$(ls -t "$build"/ornilo-*-win32.zip 2>/dev/null | head -n1)"
+  unpacked="$(mktemp -d /tmp/ornilo-release.XXXXXX)"
+  if [ -z "$zip" ] || ! unzip -q "$zip" -d "$unpacked"; then
+    record FAILED "release zip" "no zip to unpack in $build"
+    rm -rf "$unpacked"; return
+  fi
+  local missing=""
+  for file in ornilo.exe lang/germ_eng.lang LIESMICH-README.txt; do
+    [ -s "$unpacked/$file" ] || missing+="$file "
+  done
+  if [ -z "$missing" ] && cmp -s "$unpacked/ornilo.exe" "$build/ornilo.exe"; then
+    record PASSED "release zip files" "$(basename "$zip"): ornilo.exe, lang/germ_eng.lang, read-me"
+  else
+    record FAILED "release zip files" "missing or stale: ${missing:-ornilo.exe differs from the build}"
+  fi
+  # What it is, how to start it, where its files live, how to remove it
+  # (both files and the Startup shortcut), in German and in English.
+  readme="$unpacked/LIESMICH-README.txt"
+  local absent=""
+  for phrase in "Ornilo ist eine Startleiste" "Ornilo is a launcher bar" "ornilo.exe doppelklicken" \
+                "double-click ornilo.exe" "Benutzerprofil-Ordner" "user profile folder" "ornisettings.ini" \
+                "icons.orni" "Zum vollst.ndigen Entfernen" "To remove Ornilo" "Ornilo.lnk im" \
+                "Ornilo.lnk in the" "Startup folder"; do
+    tr -d '\r' <"$readme" | tr '\n' ' ' | LC_ALL=C grep -qa -- "$phrase" || absent+="[$phrase] "
+  done
+  if [ -z "$absent" ]; then
+    record PASSED "release read-me" "what, start, files, removal incl. Startup shortcut"
+  else
+    record FAILED "release read-me" "lacks $absent"
+  fi
+  # The menu's version line "Ornilo X.Y" and the version resource X.Y.0.0.
+  local menu resource
+  menu="$(strings -a "$unpacked/ornilo.exe" | sed -n 's/^Ornilo \([0-9][0-9.]*\)$/\1/p' | head -n1)"
+  resource="$(strings -a -el "$unpacked/ornilo.exe" | grep -A1 -x ProductVersion | tail -n1)"
+  local file_version
+  file_version="$(strings -a -el "$unpacked/ornilo.exe" | grep -A1 -x FileVersion | tail -n1)"
+  if [ -n "$menu" ] && [ "$resource" = "$menu.0.0" ] && [ "$file_version" = "$menu.0.0" ]; then
+    record PASSED "release version" "menu Ornilo $menu, resource $resource"
+  else
+    record FAILED "release version" "menu '${menu:-none}', ProductVersion '${resource:-none}', FileVersion '${file_version:-none}'"
+  fi
+  rm -rf "$unpacked"
+}
+
 stop_wine() {
   for prefix in "$repo/build/wine/prefix" "$repo/build/wine/screen-prefix"; do
     [ -d "$prefix" ] && WINEPREFIX="$prefix" timeout 20 /usr/lib/wine/wineserver -k >/dev/null 2>&1
@@ -227,6 +281,7 @@ done
 stop_wine
 run_fuzz
 check_shipped_exe
+check_release
 [ -d build/win64 ] && run_wine32
 stop_wine
 

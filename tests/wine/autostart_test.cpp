@@ -15,12 +15,6 @@ using namespace harness;
 
 namespace {
 
-std::string startupFolder()
-{
-    char path[MAX_PATH] = "";
-    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_STARTUP, nullptr, 0, path))) return "";
-    return path;
-}
 
 std::string shortcutFile()
 {

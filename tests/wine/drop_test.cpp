@@ -3,46 +3,12 @@
 // After each kind of change a restart shows the same entries.
 #include "tests/wine/launcher_helpers.h"
 
-#include <objbase.h>
-#include <shlobj.h>
-
 #include <fstream>
 #include <set>
 
 using namespace harness;
 
 namespace {
-
-void writeShortcut(const std::string& file, const std::string& target, const std::string& arguments,
-                   const std::string& folder)
-{
-    CoInitialize(nullptr);
-    IShellLinkA* link = nullptr;
-    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                           reinterpret_cast<void**>(&link))));
-    link->SetPath(target.c_str());
-    link->SetArguments(arguments.c_str());
-    link->SetWorkingDirectory(folder.c_str());
-    link->SetIconLocation("shell32.dll", 3);
-    IPersistFile* persist = nullptr;
-    ASSERT_TRUE(SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist))));
-    wchar_t wide[MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide, MAX_PATH);
-    EXPECT_TRUE(SUCCEEDED(persist->Save(wide, TRUE)));
-    persist->Release();
-    link->Release();
-    CoUninitialize();
-}
-
-std::vector<std::string> pairs(const std::vector<std::pair<std::string, std::string>>& entries)
-{
-    std::vector<std::string> lines;
-    for (const auto& entry : entries) {
-        lines.push_back(entry.first);
-        lines.push_back(entry.second);
-    }
-    return lines;
-}
 
 // The entries a restarted program shows: the file on disk is the truth.
 void expectSameAfterRestart(const std::vector<std::string>& lines, const std::vector<int>& faced)
@@ -99,8 +65,8 @@ TEST_F(Drop, ProgramsShortcutsAndFoldersDraggedFromOutsideLandOnFreeSlots)
         POINT at = slotCentre(window, c.slot);
         ASSERT_EQ(dropFiles(at.x, at.y, c.files), "ok");
         expected.push_back({std::to_string(c.slot), c.stored});
-        EXPECT_TRUE(waitUntil([&] { return entryLines() == pairs(expected); }, 5000));
-        EXPECT_EQ(entryLines(), pairs(expected));
+        EXPECT_TRUE(waitUntil([&] { return entryLines() == entryLinesOf(expected); }, 5000));
+        EXPECT_EQ(entryLines(), entryLinesOf(expected));
         std::vector<int> faced = facedSlots(window);
         EXPECT_TRUE(waitUntil([&] { return (faced = facedSlots(window)).size() == expected.size(); }, 5000));
         EXPECT_EQ(faced.back(), c.slot);
@@ -125,12 +91,12 @@ TEST_F(Drop, ProgramsShortcutsAndFoldersDraggedFromOutsideLandOnFreeSlots)
     ASSERT_EQ(dropFiles(six.x - 22, six.y, {program}), "ok");
     ASSERT_TRUE(xdotool("mousemove " + std::to_string(six.x) + " " + std::to_string(six.y)));
     expected.push_back({"6", program});
-    EXPECT_TRUE(waitUntil([&] { return entryLines() == pairs(expected); }, 5000));
-    EXPECT_EQ(entryLines(), pairs(expected));
+    EXPECT_TRUE(waitUntil([&] { return entryLines() == entryLinesOf(expected); }, 5000));
+    EXPECT_EQ(entryLines(), entryLinesOf(expected));
     EXPECT_EQ(bar.box("Fehler"), nullptr) << "a drop shows no message";
     EXPECT_TRUE(bar.running());
 
-    expectSameAfterRestart(pairs(expected), {0, 1, 2, 3, 4, 6});
+    expectSameAfterRestart(entryLinesOf(expected), {0, 1, 2, 3, 4, 6});
 }
 
 const char kRefusalText[] = "Systemicons k\xF6nnen nur auf einem Leeren Feld angelegt werden";
@@ -173,16 +139,16 @@ TEST_F(SystemEntries, PlacedOnTheSlotUnderThePointerAndRefusedOnATakenSlot)
     GetWindowRect(GetDlgItem(bar, 11), &arrow);
     ASSERT_TRUE(chooseFromMenu(program, arrow.left + 10, arrow.top + 20, systemEntryKeys(23)));
     std::vector<std::pair<std::string, std::string>> expected = {{"0", "Arbeitsplatz"}};
-    EXPECT_TRUE(waitUntil([&] { return entryLines() == pairs(expected); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return entryLines() == entryLinesOf(expected); }, 5000));
 
     ASSERT_TRUE(slideIn(bar));
     for (int slot : {3, 5}) {
         POINT at = slotCentre(bar, slot);
         ASSERT_TRUE(chooseFromMenu(program, at.x, at.y, systemEntryKeys(28)));  // Drucker
         expected.push_back({std::to_string(slot), "Drucker"});
-        EXPECT_TRUE(waitUntil([&] { return entryLines() == pairs(expected); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return entryLines() == entryLinesOf(expected); }, 5000));
     }
-    EXPECT_EQ(entryLines(), pairs(expected));
+    EXPECT_EQ(entryLines(), entryLinesOf(expected));
 
     // A taken slot: the same German box with German and English labels.
     POINT three = slotCentre(bar, 3);
@@ -193,10 +159,10 @@ TEST_F(SystemEntries, PlacedOnTheSlotUnderThePointerAndRefusedOnATakenSlot)
     POINT five = slotCentre(bar, 5);
     ASSERT_TRUE(chooseFromMenu(program, five.x, five.y, systemEntryKeys(32)));
     expectRefusal(program);
-    EXPECT_EQ(entryLines(), pairs(expected));
+    EXPECT_EQ(entryLines(), entryLinesOf(expected));
     EXPECT_EQ(facedSlots(bar), (std::vector<int>{0, 3, 5}));
 
-    expectSameAfterRestart(pairs(expected), {0, 3, 5});
+    expectSameAfterRestart(entryLinesOf(expected), {0, 3, 5});
 }
 
 // The first item of the system entry submenu lies over the slot row when
@@ -232,7 +198,7 @@ TEST_F(SystemEntries, ItemOverTheSlotRowActsOnTheSlotUnderIt)
     Sleep(200);  // the menu follows the pointer to the item
     ASSERT_TRUE(xdotool("click 1"));
     EXPECT_TRUE(waitUntil([&] { return !entryLines().empty(); }, 5000));
-    EXPECT_EQ(entryLines(), pairs({{std::to_string(target), "Arbeitsplatz"}}));
+    EXPECT_EQ(entryLines(), entryLinesOf({{std::to_string(target), "Arbeitsplatz"}}));
 }
 
 TEST_F(SystemEntries, RemovingOneKeepsTheOrderOfTheRestAndRemovingAllEmptiesEverySlot)
@@ -251,10 +217,10 @@ TEST_F(SystemEntries, RemovingOneKeepsTheOrderOfTheRestAndRemovingAllEmptiesEver
         ASSERT_TRUE(slideIn(bar));
         POINT at = slotCentre(bar, 3);
         ASSERT_TRUE(chooseFromMenu(program, at.x, at.y, kRemoveThisKeys));
-        EXPECT_TRUE(waitUntil([&] { return entryLines() == pairs({three[0], three[2]}); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return entryLines() == entryLinesOf({three[0], three[2]}); }, 5000));
         EXPECT_TRUE(waitUntil([&] { return facedSlots(bar) == std::vector<int>{1, 5}; }, 5000));
     }
-    expectSameAfterRestart(pairs({three[0], three[2]}), {1, 5});
+    expectSameAfterRestart(entryLinesOf({three[0], three[2]}), {1, 5});
 
     Program program;
     HWND bar = program.waitForBar();

@@ -1,5 +1,6 @@
 #include "tests/wine/harness.h"
 
+#include <commctrl.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
 
@@ -458,6 +459,36 @@ BoxIcon boxIcon(HWND box)
     // Far from every candidate: something else is drawn there.
     if (bestDistance > width * height * 3 * 24) return BoxIcon::Unknown;
     return best == BoxIcon::None ? BoxIcon::Unknown : best;
+}
+
+BYTE barAlpha(HWND bar)
+{
+    COLORREF key = 0;
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    if (!GetLayeredWindowAttributes(bar, &key, &alpha, &flags) || !(flags & LWA_ALPHA)) return 0xEE;
+    return alpha;
+}
+
+void dragSliderThumb(const Program& program, HWND slider, int x, bool release)
+{
+    RECT thumb{};
+    ASSERT_TRUE(program.askRect(slider, TBM_GETTHUMBRECT, 0, thumb));
+    POINT centre{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
+    MapWindowPoints(slider, nullptr, &centre, 1);
+    std::string moves = "mousemove " + std::to_string(centre.x) + " " + std::to_string(centre.y) + " mousedown 1";
+    for (int step = 1; step <= 8; ++step)
+        moves += " mousemove " + std::to_string(centre.x + (x - centre.x) * step / 8) + " " +
+                 std::to_string(centre.y);
+    if (release) moves += " mouseup 1";
+    xdotool(moves);
+}
+
+std::string startupFolder()
+{
+    char path[MAX_PATH] = "";
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_STARTUP, nullptr, 0, path))) return "";
+    return path;
 }
 
 void dismissBox(HWND box)

@@ -114,6 +114,14 @@ bool xdotool(const std::string& arguments);
 // A real click of this mouse button (1 left, 3 right) at a screen point.
 void clickAt(int x, int y, int button = 1);
 
+// The bar's opacity as the window manager is told it (0xEE: not layered).
+BYTE barAlpha(HWND bar);
+// Real mouse on a slider of the program: presses on its thumb and moves to
+// screen x in steps; lets go when asked.
+void dragSliderThumb(const Program& program, HWND slider, int x, bool release);
+// The Startup folder of the test prefix (where the autostart shortcut goes).
+std::string startupFolder();
+
 // Chooses a menu item that rebuilds the bar (posted as the menu would) and
 // waits until the rebuild has replaced the slot buttons, that is, until
 // the command is done; false when that did not happen.

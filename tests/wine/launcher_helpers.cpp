@@ -1,5 +1,7 @@
 #include "tests/wine/launcher_helpers.h"
 
+#include <objbase.h>
+#include <shlobj.h>
 #include <shlwapi.h>
 
 #include <algorithm>
@@ -209,6 +211,37 @@ std::vector<std::string> entryLines()
     std::vector<std::string> lines;
     readEncipheredLines(entriesFile(), lines);
     return lines;
+}
+
+std::vector<std::string> entryLinesOf(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    std::vector<std::string> lines;
+    for (const auto& entry : entries) {
+        lines.push_back(entry.first);
+        lines.push_back(entry.second);
+    }
+    return lines;
+}
+
+void writeShortcut(const std::string& file, const std::string& target, const std::string& arguments,
+                   const std::string& folder)
+{
+    CoInitialize(nullptr);
+    IShellLinkA* link = nullptr;
+    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                           reinterpret_cast<void**>(&link))));
+    link->SetPath(target.c_str());
+    link->SetArguments(arguments.c_str());
+    link->SetWorkingDirectory(folder.c_str());
+    link->SetIconLocation("shell32.dll", 3);
+    IPersistFile* persist = nullptr;
+    ASSERT_TRUE(SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist))));
+    wchar_t wide[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide, MAX_PATH);
+    EXPECT_TRUE(SUCCEEDED(persist->Save(wide, TRUE)));
+    persist->Release();
+    link->Release();
+    CoUninitialize();
 }
 
 void clickSlot(HWND bar, int slot)

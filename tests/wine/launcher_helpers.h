@@ -68,6 +68,12 @@ private:
 void writeEntries(const std::vector<std::pair<std::string, std::string>>& entries);
 std::vector<std::string> entryLines();
 
+// The lines of the entry list file holding these entries.
+std::vector<std::string> entryLinesOf(const std::vector<std::pair<std::string, std::string>>& entries);
+// A shell link file to target, made through the shell link object.
+void writeShortcut(const std::string& file, const std::string& target, const std::string& arguments,
+                   const std::string& folder);
+
 // A click on slot button k, as the button reports it to the bar.
 void clickSlot(HWND bar, int slot);
 // Slides the bar in with its arrow and waits until it rests at x = 0.

@@ -16,15 +16,6 @@ namespace {
 const char kDialogClass[] = "OrniloDialog";
 const char kTitle[] = "Transparenz";
 
-BYTE barAlpha(HWND bar)
-{
-    COLORREF key = 0;
-    BYTE alpha = 0;
-    DWORD flags = 0;
-    if (!GetLayeredWindowAttributes(bar, &key, &alpha, &flags) || !(flags & LWA_ALPHA)) return 0xEE;
-    return alpha;
-}
-
 int sliderPosition(HWND slider)
 {
     DWORD_PTR position = 0;
@@ -65,20 +56,7 @@ protected:
         EXPECT_NE(slider_, nullptr) << "no gadget 8 in the dialog";
         return dialog;
     }
-    // Real mouse: press on the thumb, move to x in steps, optionally release.
-    void dragThumbTo(int x, bool release)
-    {
-        RECT thumb{};
-        ASSERT_TRUE(program_->askRect(slider_, TBM_GETTHUMBRECT, 0, thumb));
-        POINT centre{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
-        MapWindowPoints(slider_, nullptr, &centre, 1);
-        std::string moves = "mousemove " + std::to_string(centre.x) + " " + std::to_string(centre.y) + " mousedown 1";
-        for (int step = 1; step <= 8; ++step)
-            moves += " mousemove " + std::to_string(centre.x + (x - centre.x) * step / 8) + " " +
-                     std::to_string(centre.y);
-        if (release) moves += " mouseup 1";
-        xdotool(moves);
-    }
+    void dragThumbTo(int x, bool release) { dragSliderThumb(*program_, slider_, x, release); }
 
     std::unique_ptr<Program> program_;
     HWND bar_ = nullptr;

@@ -1,0 +1,296 @@
+// One user's whole session with the real program, driven only from outside:
+// real X clicks and keys, real X drops. What the test reads back (window
+// places, the profile files, the menu marks as drawn, the recorder's log)
+// is what a person would see. A screenshot of each step goes into the
+// test's working folder (in the build tree).
+#include "tests/wine/launcher_helpers.h"
+
+#include <cstdlib>
+#include <memory>
+
+using namespace harness;
+
+namespace {
+
+// Popup menu keys from a right click: Down walks the top level (texture,
+// system entries, removal, sound, position, desktop icons, always on top,
+// transparency, language, start with Windows, ..., exit), Right opens a
+// submenu on its first item.
+const char kTextureThree[] = "Down Right Right Down Down";        // item 4
+const char kArbeitsplatz[] = "Down Down Right";                   // item 23
+const char kRemoveAll[] = "Down Down Down Right";                 // item 12
+const char kRemoveThis[] = "Down Down Down Right Down";           // item 13
+const char kSoundOn[] = "Down Down Down Down Right";              // item 15
+const char kBottom[] = "Down Down Down Down Down Right Down";     // item 19
+const char kHideIcons[] = "Down Down Down Down Down Down";        // item 43
+const char kSticky[] = "Down Down Down Down Down Down Down";      // item 17
+const char kTransparency[] = "Down Down Down Down Down Down Down Down";                  // item 1
+const char kEnglish[] = "Down Down Down Down Down Down Down Down Down Right Down";       // item 41
+const char kAutostart[] = "Down Down Down Down Down Down Down Down Down Down Right";    // item 34
+const char kExit[] = "Down Down Down Down Down Down Down Down Down Down Down Down Down";  // item 0
+
+const char kRefusalText[] = "Systemicons k\xF6nnen nur auf einem Leeren Feld angelegt werden";
+
+RECT rectOf(HWND window)
+{
+    RECT r{};
+    GetWindowRect(window, &r);
+    return r;
+}
+
+POINT centreOf(HWND window)
+{
+    RECT r = rectOf(window);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+std::string folderOf(const std::string& path)
+{
+    return path.substr(0, path.find_last_of('\\') + 1);
+}
+
+bool isFile(const std::string& path)
+{
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The whole screen as a person sees it, as acceptance-<name>.png.
+void screenshot(const std::string& name)
+{
+    Sleep(500);  // a slide or repaint in progress finishes first
+    char here[MAX_PATH] = "";
+    GetCurrentDirectoryA(MAX_PATH, here);
+    std::string file = unixPath(std::string(here) + "\\acceptance-" + name + ".png");
+    runUnix("import -window root '" + file + "'");
+}
+
+// Slides the bar in with a real click on its arrow unless it is in already.
+bool showBar(HWND bar)
+{
+    if (rectOf(bar).left == 0) return true;
+    POINT arrow = centreOf(GetDlgItem(bar, 11));
+    clickAt(arrow.x, arrow.y);
+    return waitUntil([&] { return rectOf(bar).left == 0; }, 10000);
+}
+
+// Right click on the arrow, keys, Return.
+void chooseAtArrow(const Program& program, HWND bar, const std::string& keys)
+{
+    POINT arrow = centreOf(GetDlgItem(bar, 11));
+    ASSERT_TRUE(chooseFromMenu(program, arrow.x, arrow.y, keys + " Return")) << keys;
+}
+
+// The same, then waits for the bar's rebuild that follows a settings
+// command (every slot button is made anew).
+void chooseRebuilding(const Program& program, HWND bar, const std::string& keys)
+{
+    HWND slotBefore = GetDlgItem(bar, 100);
+    chooseAtArrow(program, bar, keys);
+    ASSERT_TRUE(waitUntil([&] {
+        HWND slot = GetDlgItem(bar, 100);
+        return slot && slot != slotBefore;
+    }, 5000)) << "no rebuild after " << keys;
+}
+
+void chooseOverSlot(const Program& program, HWND bar, int slot, const std::string& keys)
+{
+    ASSERT_TRUE(showBar(bar));
+    POINT at = slotCentre(bar, slot);
+    ASSERT_TRUE(chooseFromMenu(program, at.x, at.y, keys + " Return")) << keys;
+}
+
+bool topmost(HWND window)
+{
+    return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+
+class Acceptance : public OrniloTest {
+protected:
+    void SetUp() override
+    {
+        OrniloTest::SetUp();
+        ASSERT_FALSE(startupFolder().empty()) << "no Startup folder in the test prefix";
+        DeleteFileA(shortcut().c_str());
+    }
+    void TearDown() override
+    {
+        OrniloTest::TearDown();
+        DeleteFileA(shortcut().c_str());
+    }
+    static std::string shortcut() { return startupFolder() + "\\Ornilo.lnk"; }
+};
+
+TEST_F(Acceptance, OneSessionFromFirstStartToRestart)
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    LaunchLog log;
+    // "Arbeitsplatz" runs explorer.exe, looked for first in the program's
+    // own folder: a recorder there stands in for it.
+    ProgramCopy copy(true);
+    const std::string explorer = placeRecorder(folderOf(copy.exe()), "explorer.exe");
+    // Folders open through the prefix's registry, routed to a recorder.
+    TempFolder tools("Ornilo Oeffner");
+    const std::string opener = placeRecorder(tools.path(), "oeffner.exe");
+    ClassesValue folders("Folder\\shell\\open\\command", "\"" + opener + "\" \"%1\"");
+    TempFolder files("Ornilo Sitzung");
+    const std::string program = placeRecorder(files.path(), "Rechner.exe");
+    const std::string linked = placeRecorder(files.path(), "Verknuepft.exe");
+    const std::string link = files.path() + "Verkn\xFCpft.lnk";
+    writeShortcut(link, linked, "", files.path());
+    const std::string folder = files.path() + "Fotos vom Urlaub";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    DesktopIconsWindow icons;
+    ASSERT_TRUE(icons.visible());
+
+    std::unique_ptr<Program> first(new Program(copy.exe()));
+    HWND bar = first->waitForBar();
+    ASSERT_NE(bar, nullptr);
+
+    // 1. Parked at the right edge; the arrow slides it in.
+    EXPECT_EQ(rectOf(bar).left, width - 20);
+    EXPECT_EQ(rectOf(bar).top, 0);
+    screenshot("1-parked");
+    ASSERT_TRUE(showBar(bar)) << "the arrow did not slide the bar in";
+    screenshot("1-shown");
+
+    // 2. A program, a shortcut and a folder dropped onto three slots.
+    std::vector<std::pair<std::string, std::string>> expected;
+    const struct {
+        const char* name;
+        int slot;
+        std::string file, stored;
+    } drops[] = {{"program", 0, program, program}, {"shortcut", 1, link, linked}, {"folder", 2, folder, folder}};
+    for (const auto& d : drops) {
+        SCOPED_TRACE(d.name);
+        POINT at = slotCentre(bar, d.slot);
+        ASSERT_EQ(dropFiles(at.x, at.y, {d.file}), "ok");
+        expected.push_back({std::to_string(d.slot), d.stored});
+        EXPECT_TRUE(waitUntil([&] { return entryLines() == entryLinesOf(expected); }, 5000));
+        EXPECT_EQ(entryLines(), entryLinesOf(expected));
+        EXPECT_TRUE(waitUntil([&] { return facedSlots(bar).size() == expected.size(); }, 5000));
+        EXPECT_EQ(facedSlots(bar).back(), d.slot) << "no icon on the slot";
+    }
+    screenshot("2-dropped");
+
+    // 3. My Computer from the menu over the fourth slot; refused on a taken one.
+    chooseOverSlot(*first, bar, 3, kArbeitsplatz);
+    expected.push_back({"3", "Arbeitsplatz"});
+    EXPECT_TRUE(waitUntil([&] { return entryLines() == entryLinesOf(expected); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return facedSlots(bar) == std::vector<int>{0, 1, 2, 3}; }, 5000));
+    chooseOverSlot(*first, bar, 1, kArbeitsplatz);
+    HWND box = first->waitForBox("Fehler");
+    ASSERT_NE(box, nullptr) << "no refusal";
+    EXPECT_EQ(boxText(box), kRefusalText);
+    screenshot("3-refused");
+    POINT ok = centreOf(GetDlgItem(box, IDOK));
+    clickAt(ok.x, ok.y);
+    EXPECT_TRUE(waitUntil([&] { return first->box("Fehler") == nullptr; }, 5000)) << "the box stayed";
+    EXPECT_EQ(entryLines(), entryLinesOf(expected));
+
+    // 4. A click on each slot starts what it holds.
+    const struct {
+        int slot;
+        std::string started, argument;
+    } clicks[] = {{0, program, ""}, {1, linked, ""}, {2, opener, "\"" + folder + "\""},
+                  {3, explorer, "file://"}};
+    for (const auto& c : clicks) {
+        SCOPED_TRACE("slot " + std::to_string(c.slot));
+        log.clear();
+        ASSERT_TRUE(showBar(bar));
+        POINT at = slotCentre(bar, c.slot);
+        clickAt(at.x, at.y);
+        std::vector<LaunchRecord> records = log.waitFor(1);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_STRCASEEQ(records[0].program.c_str(), c.started.c_str());
+        EXPECT_NE(records[0].commandLine.find(c.argument), std::string::npos) << records[0].commandLine;
+    }
+    screenshot("4-clicked");
+
+    // 5. Texture, language, sound, always on top, position, transparency.
+    chooseRebuilding(*first, bar, kTextureThree);
+    ASSERT_TRUE(showBar(bar));
+    screenshot("5-texture");
+    chooseRebuilding(*first, bar, kEnglish);
+    chooseRebuilding(*first, bar, kSoundOn);
+    chooseRebuilding(*first, bar, kSticky);
+    EXPECT_EQ(settingValue("sticky"), "1");
+    chooseRebuilding(*first, bar, kBottom);
+    EXPECT_TRUE(waitUntil([&] { return rectOf(bar).top == height - 46; }, 5000)) << "y " << rectOf(bar).top;
+    chooseAtArrow(*first, bar, kTransparency);
+    HWND dialog = first->waitForWindow("OrniloDialog", "Transparenz");
+    ASSERT_NE(dialog, nullptr) << "no transparency dialog";
+    ASSERT_TRUE(waitUntil([&] { return GetDlgItem(dialog, 8) != nullptr; }, 5000));
+    HWND slider = GetDlgItem(dialog, 8);
+    RECT track = rectOf(slider);
+    dragSliderThumb(*first, slider, track.left + (track.right - track.left) / 3, true);
+    std::string alpha;
+    EXPECT_TRUE(waitUntil([&] {
+        alpha = settingValue("transparenz");
+        return alpha != "0" && alpha != "<none>" && barAlpha(bar) == 255 - std::atoi(alpha.c_str());
+    }, 5000)) << "transparenz " << alpha << ", alpha " << int(barAlpha(bar));
+    const int opacity = std::atoi(alpha.c_str());
+    EXPECT_GT(opacity, 0);
+    EXPECT_LT(opacity, 255);
+    screenshot("5-settings");
+
+    // 6. Start with Windows and hidden desktop icons.
+    chooseAtArrow(*first, bar, kAutostart);
+    EXPECT_TRUE(waitUntil([&] { return isFile(shortcut()); }, 5000)) << "no " << shortcut();
+    chooseRebuilding(*first, bar, kHideIcons);
+    EXPECT_TRUE(waitUntil([&] { return !icons.visible(); }, 5000)) << "the icons were not hidden";
+    screenshot("6-autostart-icons");
+
+    // 7. One entry removed; exit through the menu shows the icons again.
+    chooseOverSlot(*first, bar, 1, kRemoveThis);
+    expected.erase(expected.begin() + 1);
+    EXPECT_TRUE(waitUntil([&] { return entryLines() == entryLinesOf(expected); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return facedSlots(bar) == std::vector<int>{0, 2, 3}; }, 5000));
+    chooseAtArrow(*first, bar, kExit);
+    DWORD code = 1;
+    ASSERT_TRUE(first->waitForExit(10000, &code)) << "the menu's exit did not end the program";
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(waitUntil([&] { return icons.visible(); }, 5000)) << "the icons stay hidden after the exit";
+    screenshot("7-exited");
+    first.reset();
+
+    // 8. Everything as it was left.
+    Program again(copy.exe());
+    bar = again.waitForBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(entryLines(), entryLinesOf(expected));
+    EXPECT_TRUE(waitUntil([&] { return facedSlots(bar) == std::vector<int>{0, 2, 3}; }, 5000));
+    std::vector<std::string> lines;
+    ASSERT_TRUE(readSettingsLines(lines));
+    EXPECT_EQ(lines, settingsWith({{"transparenz", alpha},
+                                   {"textur", "3"},
+                                   {"sticky", "1"},
+                                   {"sound", "1"},
+                                   {"position", "1"},
+                                   {"Sprache", "Englisch"},
+                                   {"Desktop", "1"}}));
+    EXPECT_TRUE(waitUntil([&] { return !icons.visible(); }, 5000)) << "the icons are shown after the start";
+    EXPECT_TRUE(isFile(shortcut()));
+    EXPECT_EQ(rectOf(bar).top, height - 46);
+    EXPECT_TRUE(topmost(bar));
+    EXPECT_EQ(barAlpha(bar), 255 - opacity);
+    const struct {
+        const char* name;
+        const char* keys;
+    } marks[] = {{"texture 3", kTextureThree}, {"English", kEnglish}, {"sound on", kSoundOn},
+                 {"always on top", kSticky},   {"bottom", kBottom},   {"hide icons", kHideIcons},
+                 {"autostart", kAutostart}};
+    for (const auto& m : marks) EXPECT_TRUE(menuMarkAfterKeys(again, bar, m.keys)) << m.name << " unmarked";
+    ASSERT_TRUE(showBar(bar));
+    screenshot("8-restarted");
+
+    chooseOverSlot(again, bar, 0, kRemoveAll);
+    EXPECT_TRUE(waitUntil([] { return !fileExists(entriesFile()); }, 5000)) << "entries left";
+    EXPECT_TRUE(waitUntil([&] { return facedSlots(bar).empty(); }, 5000));
+    chooseAtArrow(again, bar, kAutostart);
+    EXPECT_TRUE(waitUntil([&] { return !isFile(shortcut()); }, 5000)) << "the shortcut is still there";
+    EXPECT_FALSE(menuMarkAfterKeys(again, bar, kAutostart));
+    screenshot("8-emptied");
+}
+
+}  // namespace
