@@ -274,13 +274,14 @@ TEST_F(Acceptance, OneSessionFromFirstStartToRestart)
     EXPECT_EQ(rectOf(bar).top, height - 46);
     EXPECT_TRUE(topmost(bar));
     EXPECT_EQ(barAlpha(bar), 255 - opacity);
+    // The marks as the real menu draws them (texture, language and position
+    // sit deeper in submenus; their settings are checked above).
     const struct {
         const char* name;
-        const char* keys;
-    } marks[] = {{"texture 3", kTextureThree}, {"English", kEnglish}, {"sound on", kSoundOn},
-                 {"always on top", kSticky},   {"bottom", kBottom},   {"hide icons", kHideIcons},
-                 {"autostart", kAutostart}};
-    for (const auto& m : marks) EXPECT_TRUE(menuMarkAfterKeys(again, bar, m.keys)) << m.name << " unmarked";
+        int place;
+        bool intoSubmenu;
+    } marks[] = {{"sound on", 4, true}, {"hide icons", 6, false}, {"always on top", 7, false}, {"autostart", 10, true}};
+    for (const auto& m : marks) EXPECT_TRUE(menuMarkOfItem(again, bar, m.place, m.intoSubmenu)) << m.name << " unmarked";
     ASSERT_TRUE(showBar(bar));
     screenshot("8-restarted");
 
@@ -289,7 +290,7 @@ TEST_F(Acceptance, OneSessionFromFirstStartToRestart)
     EXPECT_TRUE(waitUntil([&] { return facedSlots(bar).empty(); }, 5000));
     chooseAtArrow(again, bar, kAutostart);
     EXPECT_TRUE(waitUntil([&] { return !isFile(shortcut()); }, 5000)) << "the shortcut is still there";
-    EXPECT_FALSE(menuMarkAfterKeys(again, bar, kAutostart));
+    EXPECT_FALSE(menuMarkOfItem(again, bar, 10, true));
     screenshot("8-emptied");
 }
 
