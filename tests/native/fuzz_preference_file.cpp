@@ -1,5 +1,6 @@
-// libFuzzer target: the preference parser. Any input opens; a written key
-// reads back after a rewrite; a second rewrite changes nothing.
+// libFuzzer target: the preference parser. Any input opens; reads alone
+// leave the file byte for byte; a written key reads back after a rewrite,
+// and a second rewrite changes nothing. The last byte picks reads or writes.
 #include <unistd.h>
 
 #include <cstddef>
@@ -13,11 +14,18 @@
 
 namespace {
 
-// In memory where possible, as file writes on disk would slow every run.
+// In memory where possible, as file writes on disk would slow every run;
+// removed when the fuzzer ends.
 std::string scratchPath()
 {
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    return std::string(base) + "/ornilo-fuzz-" + std::to_string(getpid()) + ".ini";
+    // Never destroyed, so that the exit handler can still use it.
+    static const std::string* path = [] {
+        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        std::string* made = new std::string(std::string(base) + "/ornilo-fuzz-" + std::to_string(getpid()) + ".ini");
+        std::atexit([] { std::remove(scratchPath().c_str()); });
+        return made;
+    }();
+    return *path;
 }
 
 }  // namespace
@@ -25,7 +33,8 @@ std::string scratchPath()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string path = scratchPath();
-    if (!writeWholeFile(path, std::string(reinterpret_cast<const char*>(data), size)))
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    if (!writeWholeFile(path, bytes))
         return 0;
     if (!preferenceFile.open(path))
         std::abort();
@@ -34,6 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     preferenceFile.selectGroup("english");
     preferenceFile.readText("1", "Error");
     preferenceFile.selectGroup("");
+    if (size > 0 && data[size - 1] % 2 == 0) {
+        preferenceFile.close();
+        std::string after;
+        if (!readWholeFile(path, after) || after != bytes)
+            std::abort();
+        return 0;
+    }
     preferenceFile.writeText("fuzzkey", "value");
     preferenceFile.close();
 
@@ -47,6 +63,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     readWholeFile(path, second);
     if (first != second)
         std::abort();
-    deleteFile(path);
     return 0;
 }
