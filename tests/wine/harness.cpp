@@ -61,6 +61,13 @@ HWND findWindowOf(DWORD pid, const std::function<bool(HWND)>& match)
     return search.found;
 }
 
+const std::vector<std::pair<std::string, std::string>> kFirstRun = {
+    {"transparenz", "0"}, {"textur", "0"}, {"sticky", "0"}, {"sound", "0"},
+    {"position", "0"},    {"Sprache", "Deutsch"}, {"Desktop", "0"},
+};
+
+}  // namespace
+
 void removeFolder(const std::string& folder)
 {
     WIN32_FIND_DATAA found;
@@ -78,13 +85,6 @@ void removeFolder(const std::string& folder)
     }
     RemoveDirectoryA(folder.c_str());
 }
-
-const std::vector<std::pair<std::string, std::string>> kFirstRun = {
-    {"transparenz", "0"}, {"textur", "0"}, {"sticky", "0"}, {"sound", "0"},
-    {"position", "0"},    {"Sprache", "Deutsch"}, {"Desktop", "0"},
-};
-
-}  // namespace
 
 std::string orniloExe()
 {

@@ -164,6 +164,8 @@ std::string settingsTemporaryFile();  // "ornisettings2.ini"
 std::string entriesFile();            // "icons.orni"
 std::string entriesTemporaryFile();   // "icons2.orni"
 bool fileExists(const std::string& path);
+// Deletes a folder (ending in a backslash) with everything in it.
+void removeFolder(const std::string& folder);
 // Deletes the program's files from the profile folder (a first run follows).
 void clearProfile();
 // Deciphered lines of the settings file; false when it cannot be read.

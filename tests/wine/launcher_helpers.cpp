@@ -41,24 +41,6 @@ std::string readFile(const std::string& path)
     return bytes.str();
 }
 
-void removeTree(const std::string& folder)
-{
-    WIN32_FIND_DATAA found;
-    HANDLE scan = FindFirstFileA((folder + "*").c_str(), &found);
-    if (scan != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                removeTree(folder + name + "\\");
-            else
-                DeleteFileA((folder + name).c_str());
-        } while (FindNextFileA(scan, &found));
-        FindClose(scan);
-    }
-    RemoveDirectoryA(folder.c_str());
-}
-
 // For the shell: no double quotes, which Wine's command line would take.
 std::string singleQuoted(const std::string& text)
 {
@@ -129,13 +111,13 @@ void LaunchLog::clear()
 TempFolder::TempFolder(const std::string& name)
 {
     path_ = tempFolder() + name + "\\";
-    removeTree(path_);
+    removeFolder(path_);
     CreateDirectoryA(path_.c_str(), nullptr);
 }
 
 TempFolder::~TempFolder()
 {
-    removeTree(path_);
+    removeFolder(path_);
 }
 
 std::string placeRecorder(const std::string& folder, const std::string& name)
