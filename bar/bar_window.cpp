@@ -6,8 +6,8 @@
 #include <shellapi.h>
 
 #include "bar/slot_faces.h"
-#include "core/app_state.h"
-#include "core/objects.h"
+#include "core/records/app_state.h"
+#include "core/records/objects.h"
 #include "platform/platform.h"
 
 // The class of a Windows version, from the fields of its OSVERSIONINFO;
@@ -143,7 +143,7 @@ static int slotImage(int texture)
 
 bool buildSlots(int texture)
 {
-    if (!useGadgetList(kBarWindow)) {
+    if (!setGadgetParentWindow(kBarWindow)) {
         return false;
     }
     createImageButton(kArrowGadget, 0, 0, kArrowWidth, kBarHeight,

@@ -8,26 +8,26 @@
 
 #include "assets/resource_ids.h"
 #include "bar/bar_window.h"
-#include "core/app_state.h"
-#include "core/objects.h"
+#include "core/records/app_state.h"
+#include "core/records/objects.h"
 #include "platform/platform.h"
 
 void loadImages()
 {
     for (int t = 0; t < 9; ++t) {
-        catchResourceImage(kImageFirstTexture + t, IDR_TEXTURE_FIRST + t);
+        loadResourceImage(kImageFirstTexture + t, IDR_TEXTURE_FIRST + t);
     }
-    catchResourceImage(kImageFallback, IDR_ICON_FALLBACK);
-    catchResourceImage(kImageDocuments, IDR_ICON_DOCUMENTS);
-    catchResourceImage(kImageRestart, IDR_ICON_RESTART);
-    catchResourceImage(kImageShutdown, IDR_ICON_SHUTDOWN);
-    catchResourceImage(kImageLogoff, IDR_ICON_LOGOFF);
+    loadResourceImage(kImageFallback, IDR_ICON_FALLBACK);
+    loadResourceImage(kImageDocuments, IDR_ICON_DOCUMENTS);
+    loadResourceImage(kImageRestart, IDR_ICON_RESTART);
+    loadResourceImage(kImageShutdown, IDR_ICON_SHUTDOWN);
+    loadResourceImage(kImageLogoff, IDR_ICON_LOGOFF);
     if (createImage(kImagePlainSlot, kSlotSize, kSlotSize) && startDrawing(kImagePlainSlot)) {
         drawBox(0, 0, kSlotSize, kSlotSize, kPlainSlotColor);
         stopDrawing();
     }
-    catchResourceImage(kImageArrowParked, IDR_ARROW_PARKED);
-    catchResourceImage(kImageArrowShown, IDR_ARROW_SHOWN);
+    loadResourceImage(kImageArrowParked, IDR_ARROW_PARKED);
+    loadResourceImage(kImageArrowShown, IDR_ARROW_SHOWN);
 }
 
 int textureImage(int texture)

@@ -4,8 +4,8 @@
 #include <windows.h>
 
 #include "bar/bar_window.h"
-#include "core/app_state.h"
-#include "core/objects.h"
+#include "core/records/app_state.h"
+#include "core/records/objects.h"
 #include "platform/platform.h"
 
 static const int kDialogRightMargin = 168;  // outer left edge from the screen's right
@@ -18,7 +18,7 @@ void openTransparencyDialog()
 {
     if (!openDialogWindow(kTransparencyWindow, appState.desktopWidth - kDialogRightMargin, kDialogTop,
                           kDialogClientWidth, kDialogClientHeight, "Transparenz") ||
-        !useGadgetList(kTransparencyWindow)) {
+        !setGadgetParentWindow(kTransparencyWindow)) {
         return;
     }
     if (createTrackBar(kSliderGadget, 20, 20, 120, 20, 0, 255)) {

@@ -2,21 +2,31 @@
 # but Windows' own, and the language file copied beside it.
 enable_language(RC)
 
-file(GLOB ORNILO_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/core/*.cpp
-  ${CMAKE_SOURCE_DIR}/bar/*.cpp
-  ${CMAKE_SOURCE_DIR}/actions/*.cpp
-  ${CMAKE_SOURCE_DIR}/platform/*.cpp)
-
 # Windows 2000 is the oldest system the program runs on.
 set(ORNILO_WINDOWS_DEFINES WINVER=0x0500 _WIN32_WINNT=0x0500 _WIN32_IE=0x0500 WIN32_LEAN_AND_MEAN NOMINMAX)
 
-# Everything but the entry point, so that tests can link the same code.
-list(FILTER ORNILO_SOURCES EXCLUDE REGEX ".*/(core/main\\.cpp|core/lean_runtime\\.cpp|platform/replace_file_win\\.cpp)$")
+# The layer over Windows, with the store's atomic file replace for Windows.
+# It sits just above the store: anything that links the store on Windows
+# links this after it.
+file(GLOB ORNILO_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/*.cpp)
+add_library(ornilo_platform STATIC ${ORNILO_PLATFORM_SOURCES})
+target_include_directories(ornilo_platform PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_definitions(ornilo_platform PRIVATE ${ORNILO_WINDOWS_DEFINES})
+target_compile_options(ornilo_platform PRIVATE -ffunction-sections -Wall -Wextra)
+target_link_libraries(ornilo_platform PUBLIC comctl32 shell32 ole32 uuid gdi32 user32 winmm advapi32)
+
+# Everything above: the shared records, bar, actions and the loop, without
+# the entry point, so that tests can link the same code.
+file(GLOB ORNILO_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/core/records/*.cpp
+  ${CMAKE_SOURCE_DIR}/core/*.cpp
+  ${CMAKE_SOURCE_DIR}/bar/*.cpp
+  ${CMAKE_SOURCE_DIR}/actions/*.cpp)
+list(FILTER ORNILO_SOURCES EXCLUDE REGEX ".*/(core/main\\.cpp|core/lean_runtime\\.cpp)$")
 add_library(ornilo_app STATIC ${ORNILO_SOURCES})
 target_include_directories(ornilo_app PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(ornilo_app PUBLIC ${ORNILO_WINDOWS_DEFINES})
-target_link_libraries(ornilo_app PUBLIC ornilo_store comctl32 shell32 ole32 uuid gdi32 user32 winmm advapi32)
+target_link_libraries(ornilo_app PUBLIC ornilo_store ornilo_platform)
 
 add_executable(ornilo WIN32 ${CMAKE_SOURCE_DIR}/core/main.cpp ${CMAKE_SOURCE_DIR}/core/lean_runtime.cpp
                ${CMAKE_SOURCE_DIR}/core/ornilo.rc)

@@ -4,7 +4,7 @@
 
 #include <exception>
 
-#include "core/app_state.h"
+#include "core/records/app_state.h"
 #include "platform/platform.h"
 
 struct FaultText {

@@ -3,7 +3,7 @@
 
 #include "bar/bar_window.h"
 #include "bar/slot_faces.h"
-#include "core/app_state.h"
+#include "core/records/app_state.h"
 #include "core/crash.h"
 #include "core/event_loop.h"
 #include "platform/platform.h"
@@ -59,7 +59,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         endStart();
     }
     appState.barShown = false;
-    setProfileDirectory(profileFolder());
+    setProfileDirectory(userProfileFolder());
     loadSettings(settings);
     readEntries(entryTable);
     loadImages();

@@ -67,7 +67,7 @@ void releaseGadgets()
     }
 }
 
-bool useGadgetList(int window)
+bool setGadgetParentWindow(int window)
 {
     if (!windowHandle(window)) {
         return false;

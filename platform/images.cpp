@@ -114,7 +114,7 @@ static HICON iconFromFile(const unsigned char* data, size_t size)
                                     0x00030000, width, height, LR_DEFAULTCOLOR);
 }
 
-bool catchImage(int number, const void* data, size_t size)
+bool loadImageFromMemory(int number, const void* data, size_t size)
 {
     if (!validImageNumber(number) || !data) {
         return false;
@@ -134,11 +134,11 @@ bool catchImage(int number, const void* data, size_t size)
     return true;
 }
 
-bool catchResourceImage(int number, int resourceId)
+bool loadResourceImage(int number, int resourceId)
 {
     const void* data = nullptr;
     size_t size = 0;
-    return resourceData(resourceId, data, size) && catchImage(number, data, size);
+    return resourceData(resourceId, data, size) && loadImageFromMemory(number, data, size);
 }
 
 bool createImage(int number, int width, int height)

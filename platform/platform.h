@@ -22,7 +22,8 @@ void setWindowColor(int number, unsigned color);
 void setWindowClipsChildren(int number);  // erase only outside visible children
 
 // --- gadgets -------------------------------------------------------------
-bool useGadgetList(int window);
+// Gadgets created from here on are children of this numbered window.
+bool setGadgetParentWindow(int window);
 bool createImageButton(int number, int x, int y, int width, int height, int image);
 bool createTrackBar(int number, int x, int y, int width, int height, int minimum, int maximum);
 void setGadgetImage(int number, int image);
@@ -37,8 +38,8 @@ bool gadgetScreenRect(int number, RECT& rect);
 
 // --- images --------------------------------------------------------------
 // A BMP file or an ICO file (its first image) held in memory.
-bool catchImage(int number, const void* data, size_t size);
-bool catchResourceImage(int number, int resourceId);
+bool loadImageFromMemory(int number, const void* data, size_t size);
+bool loadResourceImage(int number, int resourceId);
 bool createImage(int number, int width, int height);  // display format, black
 void freeImage(int number);
 bool isImage(int number);
@@ -59,6 +60,13 @@ bool menuItemState(int menu, int item);
 void displayPopupMenu(int menu, int window, int x, int y);
 
 // --- events --------------------------------------------------------------
+// Event kinds the event wait returns
+const int kEventGadget = 13100;
+const int kEventMenu = 13101;
+const int kEventCloseWindow = 16;     // WM_CLOSE
+const int kEventFilesDropped = 563;   // WM_DROPFILES
+const int kEventRightButtonDown = 516;  // WM_RBUTTONDOWN
+
 struct Event {
     int kind;     // event code, or the system message number
     int number;   // gadget number or menu item
@@ -76,4 +84,4 @@ void messageBox(const char* title, const char* text, BoxIcon icon);
 void faultBox(const char* title, const char* text, DWORD faultingThread);
 bool resourceData(int resourceId, const void*& data, size_t& size);
 std::string executablePath();
-std::string profileFolder();  // ends in a backslash, empty when unknown
+std::string userProfileFolder();  // ends in a backslash, empty when unknown

@@ -117,7 +117,7 @@ std::string executablePath()
     return std::string(path, length < MAX_PATH ? length : MAX_PATH);
 }
 
-std::string profileFolder()
+std::string userProfileFolder()
 {
     LPITEMIDLIST list = nullptr;
     if (SHGetSpecialFolderLocation(nullptr, CSIDL_PROFILE, &list) != S_OK || !list) {

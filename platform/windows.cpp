@@ -1,6 +1,5 @@
 // Numbered top-level windows, their two window procedures, and the event
 // wait that turns every message of the GUI thread into one event.
-#include "core/objects.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
 

@@ -8,16 +8,16 @@
 
 namespace {
 
-std::string profileFolder;
+std::string profileDirectoryPath;
 
 std::string settingsPath()
 {
-    return profileFolder + "ornisettings.ini";
+    return profileDirectoryPath + "ornisettings.ini";
 }
 
 std::string settingsTemporaryPath()
 {
-    return profileFolder + "ornisettings2.ini";
+    return profileDirectoryPath + "ornisettings2.ini";
 }
 
 // Everything but "transparenz": the slider owns that field after start-up.
@@ -35,12 +35,12 @@ void readSixFields(Settings& settings)
 
 void setProfileDirectory(const std::string& directory)
 {
-    profileFolder = directory;
+    profileDirectoryPath = directory;
 }
 
 const std::string& profileDirectory()
 {
-    return profileFolder;
+    return profileDirectoryPath;
 }
 
 bool openSettings()

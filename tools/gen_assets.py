@@ -199,8 +199,8 @@ def lit(height, x, y, strength, light=(-0.55, -0.65, 0.52)):
     # Blinn half vector with the viewer straight above.
     hx, hy, hz = lx, ly, lz + 1.0
     hl = math.sqrt(hx * hx + hy * hy + hz * hz)
-    spec = max(0.0, (nx * hx + ny * hy + nz * hz) / hl)
-    return diff, spec
+    specular = max(0.0, (nx * hx + ny * hy + nz * hz) / hl)
+    return diff, specular
 
 
 # ---------------------------------------------------------------------------
@@ -381,9 +381,9 @@ def texture_water():
     deep, light = rgb(84, 122, 124), rgb(178, 206, 204)
 
     def colour(x, y):
-        diff, spec = lit(height, x, y, 1.2)
+        diff, specular = lit(height, x, y, 1.2)
         base = mix(deep, light, clamp(0.5 + 0.9 * (diff - 0.62)))
-        return mix(base, rgb(236, 248, 246), 0.35 * spec ** 12)
+        return mix(base, rgb(236, 248, 246), 0.35 * specular ** 12)
 
     c = Canvas(40, 40)
     c.shade(colour)
@@ -403,10 +403,10 @@ def texture_diamond_plate():
     dark, light = rgb(38, 72, 128), rgb(150, 190, 240)
 
     def colour(x, y):
-        diff, spec = lit(bump, x, y, 1.3)
+        diff, specular = lit(bump, x, y, 1.3)
         sheen = 0.06 * math.sin(TAU * (x + y) / 40.0)
         base = mix(dark, light, clamp(0.30 + 0.6 * (diff - 0.52) + 0.4 + sheen - 0.4))
-        return add(base, scale((1, 1, 1), 0.45 * spec ** 30))
+        return add(base, scale((1, 1, 1), 0.45 * specular ** 30))
 
     c = Canvas(40, 40)
     c.shade(colour)

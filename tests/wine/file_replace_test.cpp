@@ -121,7 +121,7 @@ protected:
     void SetUp() override
     {
         OrniloTest::SetUp();
-        setProfileDirectory(profileFolder());
+        setProfileDirectory(userProfileFolder());
     }
 
     // Settings with "textur" = texture, and the list of entries.
@@ -215,7 +215,7 @@ public:
         for (char& c : exe)
             if (c == '/') c = '\\';
         // Without its last backslash, which would escape the closing quote.
-        std::string folder = profileFolder();
+        std::string folder = userProfileFolder();
         folder.pop_back();
         std::string line = "\"" + exe + "\" \"" + folder + "\" " + mappingName_ + " " + arguments;
         STARTUPINFOA startup{};

@@ -675,7 +675,7 @@ DWORD WINAPI DesktopIconsWindow::run(LPVOID self)
     return 0;
 }
 
-std::string profileFolder()
+std::string userProfileFolder()
 {
     char path[MAX_PATH] = "";
     if (FAILED(SHGetFolderPathA(nullptr, CSIDL_PROFILE, nullptr, 0, path))) {
@@ -687,10 +687,10 @@ std::string profileFolder()
     return folder;
 }
 
-std::string settingsFile() { return profileFolder() + "ornisettings.ini"; }
-std::string settingsTemporaryFile() { return profileFolder() + "ornisettings2.ini"; }
-std::string entriesFile() { return profileFolder() + "icons.orni"; }
-std::string entriesTemporaryFile() { return profileFolder() + "icons2.orni"; }
+std::string settingsFile() { return userProfileFolder() + "ornisettings.ini"; }
+std::string settingsTemporaryFile() { return userProfileFolder() + "ornisettings2.ini"; }
+std::string entriesFile() { return userProfileFolder() + "icons.orni"; }
+std::string entriesTemporaryFile() { return userProfileFolder() + "icons2.orni"; }
 
 bool fileExists(const std::string& path)
 {

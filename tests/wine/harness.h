@@ -158,7 +158,7 @@ private:
 
 // The user's profile folder (where the program keeps its files), with a
 // trailing backslash, and the full paths of its files there.
-std::string profileFolder();
+std::string userProfileFolder();
 std::string settingsFile();           // "ornisettings.ini"
 std::string settingsTemporaryFile();  // "ornisettings2.ini"
 std::string entriesFile();            // "icons.orni"

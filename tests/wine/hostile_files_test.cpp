@@ -135,7 +135,7 @@ void makeForm(Form form, const std::string& path, const std::string& bytes, Undo
         ASSERT_TRUE(writeWholeFile(path, bytes));
     }
     if (form == ReadOnly || form == ProfileLocked) {
-        std::string target = form == ReadOnly ? path : withoutTrailingBackslash(profileFolder());
+        std::string target = form == ReadOnly ? path : withoutTrailingBackslash(userProfileFolder());
         ASSERT_TRUE(setImmutable(target, true)) << "cannot make " << target << " read-only";
         undo.action = [target] { setImmutable(target, false); };
     }
@@ -148,7 +148,7 @@ protected:
         OrniloTest::SetUp();
         ASSERT_ON_SCREEN(1024, 768);
         // Root ignores permissions: read-only needs chattr, on ext2/3/4.
-        ASSERT_TRUE(immutableFilesWork(profileFolder())) << "this file system cannot make files read-only for root";
+        ASSERT_TRUE(immutableFilesWork(userProfileFolder())) << "this file system cannot make files read-only for root";
     }
     void TearDown() override
     {

@@ -212,7 +212,7 @@ TEST_F(Kills, EveryFileIsAsBeforeOrAfterTheInterruptedCommand)
             const Command& done = kCommands[random() % commandCount];
             HWND slot = GetDlgItem(bar, 100);
             LRESULT face = SendMessageA(slot, BM_GETIMAGE, IMAGE_BITMAP, 0);
-            std::string folder = profileFolder();
+            std::string folder = userProfileFolder();
             HANDLE change = FindFirstChangeNotificationA(folder.c_str(), FALSE,
                                                          FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE);
             ASSERT_NE(change, INVALID_HANDLE_VALUE);

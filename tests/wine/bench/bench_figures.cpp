@@ -23,9 +23,9 @@
 #include "bar/bar_window.h"
 #include "bar/slide.h"
 #include "bar/slot_faces.h"
-#include "core/app_state.h"
+#include "core/records/app_state.h"
 #include "core/event_loop.h"
-#include "core/objects.h"
+#include "core/records/objects.h"
 #include "platform/platform.h"
 #include "store/file_io.h"
 #include "store/line_cipher.h"
@@ -139,7 +139,7 @@ int profile(int runs, int entries)
     appState.desktopWidth = GetSystemMetrics(SM_CXSCREEN);
     // The start sequence, then reloadBar's own parts in its order.
     std::vector<Step> steps = {
-        {"profile folder (shell)", [] { profileFolder(); }, {}},
+        {"profile folder (shell)", [] { userProfileFolder(); }, {}},
         {"language file test", [] { preferenceFile.open(programDirectory() + "lang\\germ_eng.lang"); preferenceFile.close(); }, {}},
         {"loadSettings", [] { loadSettings(settings); }, {}},
         {"readEntries", [] { readEntries(entryTable); }, {}},

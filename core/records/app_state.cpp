@@ -1,5 +1,5 @@
 // The process-wide records, the program's folder and the orderly exit.
-#include "core/app_state.h"
+#include "core/records/app_state.h"
 
 #include "platform/platform.h"
 

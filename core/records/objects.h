@@ -1,4 +1,5 @@
-// Every numbered object and event code of the program, in one place.
+// Every numbered object of the program, its colours and its geometry, in one place.
+// The event codes come with the event wait, in platform/platform.h.
 #pragma once
 
 // Windows
@@ -48,13 +49,6 @@ const int kItemHideDesktopIcons = 43;
 const int kItemHomePage = 50;
 const int kItemHelpPage = 51;
 const int kItemDownloadPage = 52;
-
-// Event kinds returned by the event wait
-const int kEventGadget = 13100;
-const int kEventMenu = 13101;
-const int kEventCloseWindow = 16;     // WM_CLOSE
-const int kEventFilesDropped = 563;   // WM_DROPFILES
-const int kEventRightButtonDown = 516;  // WM_RBUTTONDOWN
 
 // Colours, laid out as a Windows COLORREF (red in the low byte)
 constexpr unsigned colorRgb(unsigned red, unsigned green, unsigned blue)
