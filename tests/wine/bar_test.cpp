@@ -51,18 +51,6 @@ RECT placeIn(HWND parent, HWND child)
     return ::testing::AssertionSuccess();
 }
 
-RECT windowRect(HWND window)
-{
-    RECT r{};
-    GetWindowRect(window, &r);
-    return r;
-}
-
-bool isTopmost(HWND window)
-{
-    return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
-}
-
 class BarLayout : public OrniloTest {};
 
 // Runs on every screen size of the table; each ctest entry picks one size.

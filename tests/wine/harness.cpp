@@ -675,6 +675,18 @@ DWORD WINAPI DesktopIconsWindow::run(LPVOID self)
     return 0;
 }
 
+RECT windowRect(HWND window)
+{
+    RECT r{};
+    GetWindowRect(window, &r);
+    return r;
+}
+
+bool isTopmost(HWND window)
+{
+    return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+
 std::string userProfileFolder()
 {
     char path[MAX_PATH] = "";

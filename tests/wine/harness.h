@@ -156,6 +156,10 @@ private:
     HWND window_ = nullptr;
 };
 
+// A top-level window's place on the screen, and whether it is always on top.
+RECT windowRect(HWND window);
+bool isTopmost(HWND window);
+
 // The user's profile folder (where the program keeps its files), with a
 // trailing backslash, and the full paths of its files there.
 std::string userProfileFolder();

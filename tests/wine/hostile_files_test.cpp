@@ -48,18 +48,6 @@ std::string randomBytes(size_t size, unsigned seed)
 const size_t kLongLine = 10 * 1024 * 1024;
 const int kManyLines = 200000;
 
-RECT windowRect(HWND window)
-{
-    RECT r{};
-    GetWindowRect(window, &r);
-    return r;
-}
-
-bool isTopmost(HWND window)
-{
-    return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
-}
-
 // Posts a menu command and waits until the bar has been rebuilt.
 bool commandAndRebuild(HWND bar, WPARAM item)
 {

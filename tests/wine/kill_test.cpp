@@ -156,11 +156,6 @@ void spinFor(double seconds)
     }
 }
 
-bool isTopmost(HWND window)
-{
-    return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
-}
-
 bool waitForCompletion(HWND bar, Completion completion, HWND slotBefore, LRESULT faceBefore)
 {
     return waitUntil([&] {

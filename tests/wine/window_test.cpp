@@ -16,18 +16,6 @@ namespace {
 const char kAccessViolationText[] =
     "An attemped read or write to/from an address to which that process isn't allowed";
 
-RECT windowRect(HWND window)
-{
-    RECT r{};
-    GetWindowRect(window, &r);
-    return r;
-}
-
-bool isTopmost(HWND window)
-{
-    return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
-}
-
 void expectBoxAndDismiss(Program& program, const char* title, const char* text)
 {
     HWND box = program.waitForBox(title);

@@ -30,6 +30,7 @@
 #include "store/file_io.h"
 #include "store/line_cipher.h"
 #include "store/preference_file.h"
+#include "process_window.h"
 
 namespace {
 
@@ -298,26 +299,6 @@ struct Started {
     HWND window = nullptr;
 };
 
-struct Search {
-    DWORD pid;
-    const char* windowClass;
-    HWND found;
-};
-
-BOOL CALLBACK visit(HWND window, LPARAM param)
-{
-    Search* search = reinterpret_cast<Search*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    char name[64] = "";
-    GetClassNameA(window, name, sizeof name);
-    if (pid == search->pid && IsWindowVisible(window) && lstrcmpA(name, search->windowClass) == 0) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 bool start(const std::string& exe, const char* windowClass, Started& started)
 {
     STARTUPINFOA startup{};
@@ -327,14 +308,12 @@ bool start(const std::string& exe, const char* windowClass, Started& started)
     if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
                         &startup, &started.info))
         return false;
-    Search search{started.info.dwProcessId, windowClass, nullptr};
-    for (int wait = 0; wait < 2000 && !search.found; ++wait) {
-        EnumWindows(visit, reinterpret_cast<LPARAM>(&search));
-        if (!search.found) Sleep(10);
+    for (int wait = 0; wait < 2000 && !started.window; ++wait) {
+        started.window = visibleWindowOf(started.info.dwProcessId, windowClass);
+        if (!started.window) Sleep(10);
     }
-    started.window = search.found;
     WaitForInputIdle(started.info.hProcess, 20000);
-    return search.found != nullptr;
+    return started.window != nullptr;
 }
 
 void stop(Started& started)

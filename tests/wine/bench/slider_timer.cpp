@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "store/line_cipher.h"
+#include "process_window.h"
 
 namespace {
 
@@ -54,33 +55,6 @@ std::string storedTransparency()
     for (const std::string& line : lines)
         if (line.compare(0, 14, "transparenz = ") == 0) return line.substr(14);
     return "<none>";
-}
-
-struct Search {
-    DWORD pid;
-    const char* windowClass;
-    HWND found;
-};
-
-BOOL CALLBACK visit(HWND window, LPARAM param)
-{
-    Search* search = reinterpret_cast<Search*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    char name[64] = "";
-    GetClassNameA(window, name, sizeof name);
-    if (pid == search->pid && IsWindowVisible(window) && lstrcmpA(name, search->windowClass) == 0) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND findWindow(DWORD pid, const char* windowClass)
-{
-    Search search{pid, windowClass, nullptr};
-    EnumWindows(visit, reinterpret_cast<LPARAM>(&search));
-    return search.found;
 }
 
 int alphaOf(HWND bar)
@@ -132,13 +106,13 @@ bool start(const std::string& exe, Program& program)
         std::fprintf(stderr, "CreateProcess error %lu\n", GetLastError());
         return false;
     }
-    if (!waitFor([&] { return (program.bar = findWindow(program.info.dwProcessId, "OrniloBar")) != nullptr; }, 20000)) {
+    if (!waitFor([&] { return (program.bar = visibleWindowOf(program.info.dwProcessId, "OrniloBar")) != nullptr; }, 20000)) {
         std::fprintf(stderr, "no bar\n");
         return false;
     }
     WaitForInputIdle(program.info.hProcess, 20000);
     PostMessageA(program.bar, WM_COMMAND, 1, 0);
-    if (!waitFor([&] { return (program.dialog = findWindow(program.info.dwProcessId, "OrniloDialog")) != nullptr; },
+    if (!waitFor([&] { return (program.dialog = visibleWindowOf(program.info.dwProcessId, "OrniloDialog")) != nullptr; },
                  20000)) {
         std::fprintf(stderr, "no dialog\n");
         return false;

@@ -10,27 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "process_window.h"
+
 namespace {
-
-struct Search {
-    DWORD pid;
-    const char* windowClass;
-    HWND found;
-};
-
-BOOL CALLBACK visit(HWND window, LPARAM param)
-{
-    Search* search = reinterpret_cast<Search*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    char name[256] = "";
-    GetClassNameA(window, name, sizeof name);
-    if (pid == search->pid && IsWindowVisible(window) && lstrcmpA(name, search->windowClass) == 0) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
 
 std::string folderOf(const std::string& path)
 {
@@ -55,23 +37,23 @@ Timing timeOneStart(const std::string& exe, const char* windowClass)
     if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
                         folderOf(exe).c_str(), &startup, &info))
         return timing;
-    Search search{info.dwProcessId, windowClass, nullptr};
+    HWND found = nullptr;
     for (;;) {
-        EnumWindows(visit, reinterpret_cast<LPARAM>(&search));
+        found = visibleWindowOf(info.dwProcessId, windowClass);
         QueryPerformanceCounter(&now);
         double ms = 1000.0 * double(now.QuadPart - start.QuadPart) / double(frequency.QuadPart);
-        if (search.found) {
+        if (found) {
             timing.visible = ms;
             break;
         }
         if (ms > 20000 || WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0) break;
         Sleep(1);
     }
-    if (search.found) {
+    if (found) {
         WaitForInputIdle(info.hProcess, 20000);
         QueryPerformanceCounter(&now);
         timing.idle = 1000.0 * double(now.QuadPart - start.QuadPart) / double(frequency.QuadPart);
-        PostMessageA(search.found, WM_CLOSE, 0, 0);
+        PostMessageA(found, WM_CLOSE, 0, 0);
     }
     if (WaitForSingleObject(info.hProcess, 5000) != WAIT_OBJECT_0) {
         TerminateProcess(info.hProcess, 1);
