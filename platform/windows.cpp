@@ -256,5 +256,8 @@ Event waitEvent()
     if (takeEvent(event)) {
         return event;
     }
-    return Event{static_cast<int>(message.message), 0, windowNumber(message.hwnd), message.wParam};
+    // Buttons ask for double clicks, so a second right press on the arrow or
+    // a slot soon after the first comes as one: it is a right press all the same.
+    UINT kind = message.message == WM_RBUTTONDBLCLK ? WM_RBUTTONDOWN : message.message;
+    return Event{static_cast<int>(kind), 0, windowNumber(message.hwnd), message.wParam};
 }

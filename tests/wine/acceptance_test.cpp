@@ -5,7 +5,6 @@
 // test's working folder (in the build tree).
 #include "tests/wine/launcher_helpers.h"
 
-#include <cstdlib>
 #include <memory>
 
 using namespace harness;
@@ -72,6 +71,17 @@ bool showBar(HWND bar)
     POINT arrow = centreOf(GetDlgItem(bar, 11));
     clickAt(arrow.x, arrow.y);
     return waitUntil([&] { return rectOf(bar).left == 0; }, 10000);
+}
+
+// Slides the bar out with a real click on its arrow unless it is parked
+// already; the slide ends at the parked place and passes it nowhere before.
+bool parkBar(HWND bar)
+{
+    const int parked = GetSystemMetrics(SM_CXSCREEN) - 20;
+    if (rectOf(bar).left == parked) return true;
+    POINT arrow = centreOf(GetDlgItem(bar, 11));
+    clickAt(arrow.x, arrow.y);
+    return waitUntil([&] { return rectOf(bar).left == parked; }, 10000);
 }
 
 // Right click on the arrow, keys, Return.
@@ -215,6 +225,9 @@ TEST_F(Acceptance, OneSessionFromFirstStartToRestart)
     chooseRebuilding(*first, bar, kSoundOn);
     chooseRebuilding(*first, bar, kSticky);
     EXPECT_EQ(settingValue("sticky"), "1");
+    // A shown bar would slide out along the new edge, and a click aimed at
+    // it while it moves may miss: parked first, it goes there in one move.
+    ASSERT_TRUE(parkBar(bar)) << "the arrow did not park the bar";
     chooseRebuilding(*first, bar, kBottom);
     EXPECT_TRUE(waitUntil([&] { return rectOf(bar).top == height - 46; }, 5000)) << "y " << rectOf(bar).top;
     chooseAtArrow(*first, bar, kTransparency);
@@ -223,13 +236,13 @@ TEST_F(Acceptance, OneSessionFromFirstStartToRestart)
     ASSERT_TRUE(waitUntil([&] { return GetDlgItem(dialog, 8) != nullptr; }, 5000));
     HWND slider = GetDlgItem(dialog, 8);
     RECT track = rectOf(slider);
+    const int start = sliderPosition(slider);
     dragSliderThumb(*first, slider, track.left + (track.right - track.left) / 3, true);
-    std::string alpha;
-    EXPECT_TRUE(waitUntil([&] {
-        alpha = settingValue("transparenz");
-        return alpha != "0" && alpha != "<none>" && barAlpha(bar) == 255 - std::atoi(alpha.c_str());
-    }, 5000)) << "transparenz " << alpha << ", alpha " << int(barAlpha(bar));
-    const int opacity = std::atoi(alpha.c_str());
+    ASSERT_TRUE(waitForDragEnd(slider, start)) << "the slider did not follow the drag";
+    const int opacity = sliderPosition(slider);
+    const std::string alpha = std::to_string(opacity);
+    EXPECT_TRUE(waitUntil([&] { return settingValue("transparenz") == alpha && barAlpha(bar) == 255 - opacity; }, 5000))
+        << "slider " << opacity << ", transparenz " << settingValue("transparenz") << ", alpha " << int(barAlpha(bar));
     EXPECT_GT(opacity, 0);
     EXPECT_LT(opacity, 255);
     screenshot("5-settings");

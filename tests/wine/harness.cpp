@@ -484,6 +484,23 @@ void dragSliderThumb(const Program& program, HWND slider, int x, bool release)
     xdotool(moves);
 }
 
+int sliderPosition(HWND slider)
+{
+    DWORD_PTR position = 0;
+    SendMessageTimeoutA(slider, TBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 2000, &position);
+    return static_cast<int>(position);
+}
+
+bool waitForDragEnd(HWND slider, int from, DWORD timeoutMs)
+{
+    DWORD thread = GetWindowThreadProcessId(slider, nullptr);
+    return waitUntil([&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(thread, &info) && info.hwndCapture != slider && sliderPosition(slider) != from;
+    }, timeoutMs);
+}
+
 std::string startupFolder()
 {
     char path[MAX_PATH] = "";

@@ -119,6 +119,12 @@ BYTE barAlpha(HWND bar);
 // Real mouse on a slider of the program: presses on its thumb and moves to
 // screen x in steps; lets go when asked.
 void dragSliderThumb(const Program& program, HWND slider, int x, bool release);
+// The slider's position as it reports it.
+int sliderPosition(HWND slider);
+// Waits until a drag that let go is over: the slider has left position
+// from and no longer holds the mouse, so every step of the drag has been
+// taken (the release comes after them).
+bool waitForDragEnd(HWND slider, int from, DWORD timeoutMs = 5000);
 // The Startup folder of the test prefix (where the autostart shortcut goes).
 std::string startupFolder();
 

@@ -369,9 +369,16 @@ std::vector<HWND> popupMenus(const Program& program)
 bool chooseFromMenu(const Program& program, int x, int y, const std::string& keys)
 {
     if (!xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 3")) return false;
-    if (!waitUntil([&] { return !popupMenus(program).empty(); }, 5000)) return false;
+    if (!waitUntil([&] { return !popupMenus(program).empty(); }, 5000)) {
+        ADD_FAILURE() << "no menu after a right click at " << x << ", " << y;
+        return false;
+    }
     if (!xdotool("key " + keys)) return false;
-    return waitUntil([&] { return popupMenus(program).empty(); }, 5000);
+    if (!waitUntil([&] { return popupMenus(program).empty(); }, 5000)) {
+        ADD_FAILURE() << "the menu stayed open after the keys " << keys;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace harness

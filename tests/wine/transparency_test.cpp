@@ -16,13 +16,6 @@ namespace {
 const char kDialogClass[] = "OrniloDialog";
 const char kTitle[] = "Transparenz";
 
-int sliderPosition(HWND slider)
-{
-    DWORD_PTR position = 0;
-    SendMessageTimeoutA(slider, TBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 2000, &position);
-    return static_cast<int>(position);
-}
-
 std::string settingsBytes()
 {
     std::string bytes;

@@ -237,6 +237,51 @@ TEST_F(RightClick, OpensTheMenuAtThePointerAndItsChoiceIsCarriedOut)
     EXPECT_TRUE(program.running());
 }
 
+// A double-click speed for one test, as a user may set it in the control
+// panel; the old one is put back afterwards (the prefix is shared).
+class DoubleClickTime {
+public:
+    explicit DoubleClickTime(UINT ms) : old_(GetDoubleClickTime()) { set(ms); }
+    ~DoubleClickTime() { set(old_); }
+    DoubleClickTime(const DoubleClickTime&) = delete;
+    DoubleClickTime& operator=(const DoubleClickTime&) = delete;
+
+private:
+    static void set(UINT ms) { SystemParametersInfoA(SPI_SETDOUBLECLICKTIME, ms, nullptr, SPIF_UPDATEINIFILE); }
+    UINT old_;
+};
+
+// Buttons take a second press on them within the double-click time as a
+// double click: the arrow and the slots are buttons, and a right click on
+// one again soon after the menu was closed must still open it.
+TEST_F(RightClick, OpensTheMenuAgainSoonAfterItWasClosed)
+{
+    ASSERT_ON_SCREEN(1024, 768);
+    // Slow enough that both presses below always fall within it.
+    DoubleClickTime slow(5000);
+    Program program;
+    HWND bar = program.waitForBar();
+    ASSERT_NE(bar, nullptr);
+    const struct {
+        const char* name;
+        int x, y;
+        bool shown;
+    } places[] = {{"the parked arrow", 1012, 20, false}, {"a slot", 300, 20, true}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        if (place.shown) slideIn(bar);
+        const std::string click = "mousemove " + std::to_string(place.x) + " " + std::to_string(place.y) + " click 3";
+        for (int round = 1; round <= 2; ++round) {
+            ASSERT_TRUE(xdotool(click));
+            EXPECT_TRUE(waitUntil([&] { return openMenuOf(program) != nullptr; }, 5000))
+                << "no menu after right click " << round;
+            ASSERT_TRUE(xdotool("key Escape"));
+            ASSERT_TRUE(waitUntil([&] { return openMenuOf(program) == nullptr; }, 5000)) << "the menu stayed open";
+        }
+    }
+    EXPECT_TRUE(program.running());
+}
+
 // ---- faults on the GUI thread --------------------------------------------
 
 // Makes the program's GUI thread jump to address 0 where it waits for its
