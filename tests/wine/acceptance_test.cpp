@@ -30,16 +30,9 @@ const char kExit[] = "Down Down Down Down Down Down Down Down Down Down Down Dow
 
 const char kRefusalText[] = "Systemicons k\xF6nnen nur auf einem Leeren Feld angelegt werden";
 
-RECT rectOf(HWND window)
-{
-    RECT r{};
-    GetWindowRect(window, &r);
-    return r;
-}
-
 POINT centreOf(HWND window)
 {
-    RECT r = rectOf(window);
+    RECT r = windowRect(window);
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
@@ -67,10 +60,10 @@ void screenshot(const std::string& name)
 // Slides the bar in with a real click on its arrow unless it is in already.
 bool showBar(HWND bar)
 {
-    if (rectOf(bar).left == 0) return true;
+    if (windowRect(bar).left == 0) return true;
     POINT arrow = centreOf(GetDlgItem(bar, 11));
     clickAt(arrow.x, arrow.y);
-    return waitUntil([&] { return rectOf(bar).left == 0; }, 10000);
+    return waitUntil([&] { return windowRect(bar).left == 0; }, 10000);
 }
 
 // Slides the bar out with a real click on its arrow unless it is parked
@@ -78,10 +71,10 @@ bool showBar(HWND bar)
 bool parkBar(HWND bar)
 {
     const int parked = GetSystemMetrics(SM_CXSCREEN) - 20;
-    if (rectOf(bar).left == parked) return true;
+    if (windowRect(bar).left == parked) return true;
     POINT arrow = centreOf(GetDlgItem(bar, 11));
     clickAt(arrow.x, arrow.y);
-    return waitUntil([&] { return rectOf(bar).left == parked; }, 10000);
+    return waitUntil([&] { return windowRect(bar).left == parked; }, 10000);
 }
 
 // Right click on the arrow, keys, Return.
@@ -108,11 +101,6 @@ void chooseOverSlot(const Program& program, HWND bar, int slot, const std::strin
     ASSERT_TRUE(showBar(bar));
     POINT at = slotCentre(bar, slot);
     ASSERT_TRUE(chooseFromMenu(program, at.x, at.y, keys + " Return")) << keys;
-}
-
-bool topmost(HWND window)
-{
-    return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
 }
 
 class Acceptance : public OrniloTest {
@@ -158,8 +146,8 @@ TEST_F(Acceptance, OneSessionFromFirstStartToRestart)
     ASSERT_NE(bar, nullptr);
 
     // 1. Parked at the right edge; the arrow slides it in.
-    EXPECT_EQ(rectOf(bar).left, width - 20);
-    EXPECT_EQ(rectOf(bar).top, 0);
+    EXPECT_EQ(windowRect(bar).left, width - 20);
+    EXPECT_EQ(windowRect(bar).top, 0);
     screenshot("1-parked");
     ASSERT_TRUE(showBar(bar)) << "the arrow did not slide the bar in";
     screenshot("1-shown");
@@ -225,17 +213,18 @@ TEST_F(Acceptance, OneSessionFromFirstStartToRestart)
     chooseRebuilding(*first, bar, kSoundOn);
     chooseRebuilding(*first, bar, kSticky);
     EXPECT_EQ(settingValue("sticky"), "1");
+    EXPECT_TRUE(waitUntil([&] { return isTopmost(bar); }, 3000)) << "not on top until the next start";
     // A shown bar would slide out along the new edge, and a click aimed at
     // it while it moves may miss: parked first, it goes there in one move.
     ASSERT_TRUE(parkBar(bar)) << "the arrow did not park the bar";
     chooseRebuilding(*first, bar, kBottom);
-    EXPECT_TRUE(waitUntil([&] { return rectOf(bar).top == height - 46; }, 5000)) << "y " << rectOf(bar).top;
+    EXPECT_TRUE(waitUntil([&] { return windowRect(bar).top == height - 46; }, 5000)) << "y " << windowRect(bar).top;
     chooseAtArrow(*first, bar, kTransparency);
     HWND dialog = first->waitForWindow("OrniloDialog", "Transparenz");
     ASSERT_NE(dialog, nullptr) << "no transparency dialog";
     ASSERT_TRUE(waitUntil([&] { return GetDlgItem(dialog, 8) != nullptr; }, 5000));
     HWND slider = GetDlgItem(dialog, 8);
-    RECT track = rectOf(slider);
+    RECT track = windowRect(slider);
     const int start = sliderPosition(slider);
     dragSliderThumb(*first, slider, track.left + (track.right - track.left) / 3, true);
     ASSERT_TRUE(waitForDragEnd(slider, start)) << "the slider did not follow the drag";
@@ -284,8 +273,8 @@ TEST_F(Acceptance, OneSessionFromFirstStartToRestart)
                                    {"Desktop", "1"}}));
     EXPECT_TRUE(waitUntil([&] { return !icons.visible(); }, 5000)) << "the icons are shown after the start";
     EXPECT_TRUE(isFile(shortcut()));
-    EXPECT_EQ(rectOf(bar).top, height - 46);
-    EXPECT_TRUE(topmost(bar));
+    EXPECT_EQ(windowRect(bar).top, height - 46);
+    EXPECT_TRUE(isTopmost(bar));
     EXPECT_EQ(barAlpha(bar), 255 - opacity);
     // The marks as the real menu draws them (texture, language and position
     // sit deeper in submenus; their settings are checked above).
