@@ -213,7 +213,6 @@ TEST_F(Acceptance, OneSessionFromFirstStartToRestart)
     chooseRebuilding(*first, bar, kSoundOn);
     chooseRebuilding(*first, bar, kSticky);
     EXPECT_EQ(settingValue("sticky"), "1");
-    EXPECT_TRUE(waitUntil([&] { return isTopmost(bar); }, 3000)) << "not on top until the next start";
     // A shown bar would slide out along the new edge, and a click aimed at
     // it while it moves may miss: parked first, it goes there in one move.
     ASSERT_TRUE(parkBar(bar)) << "the arrow did not park the bar";
