@@ -265,7 +265,8 @@ TEST_F(TransparencyDialog, HeldOrWriteProtectedSettingsFile)
             << settingValue("transparenz");
     }
     CloseHandle(reader);
-    EXPECT_FALSE(fileExists(settingsTemporaryFile()));
+    // The value shows in the file a moment before the temporary file goes.
+    EXPECT_TRUE(waitUntil([] { return !fileExists(settingsTemporaryFile()); }, 5000)) << "the temporary file stayed";
 
     std::string stored = settingsBytes();
     ASSERT_TRUE(SetFileAttributesA(settingsFile().c_str(), FILE_ATTRIBUTE_READONLY));
