@@ -7,6 +7,8 @@
 #   - reloadBar at 1920 px with 43 entries against creating 44 image buttons;
 #   - one saveSetting against writing the same bytes to a temporary file and
 #     renaming it over the real one;
+#   - a real X drop to its face and a click to its process running (1920 px,
+#     40 entries), and one transparency slider step;
 #   - the working set after start and after 1,000 commands;
 #   - the size of the shipped (stripped) build/win32/ornilo.exe.
 # Start-up, profile and memory run on a 1024x768 screen, the rest on
@@ -29,7 +31,8 @@ bash "$repo/tools/test-all.sh" --install-only >/dev/null || exit 1
 for preset in win64 win32; do
   cmake --preset "$preset" >/dev/null || exit 1
 done
-cmake --build --preset win64 -j "$(nproc 2>/dev/null || echo 2)" --target bench_figures >/dev/null || exit 1
+cmake --build --preset win64 -j "$(nproc 2>/dev/null || echo 2)" \
+  --target bench_figures bench_slider_timer ornilo_wine_tests >/dev/null || exit 1
 cmake --build --preset win32 -j "$(nproc 2>/dev/null || echo 2)" --target ornilo >/dev/null || exit 1
 rm -rf "$out"
 mkdir -p "$out"
@@ -42,6 +45,11 @@ export BENCH="$bench" OUT="$out" STARTS="$starts" COMMANDS="$commands" WINE_RUN=
 export EXE="$(win "$repo/build/win64/ornilo.exe")"
 export MINIMAL="$(win "$bench/bench_minimal_window.exe")"
 export IMPORTS="$(win "$bench/bench_minimal_imports.exe")"
+# The launcher figures come from the Wine test program's benchmark group.
+export WINE_TESTS="$repo/build/win64/tests/wine/ornilo_wine_tests.exe"
+export ORNILO_EXE="$repo/build/win64/ornilo.exe"
+export ORNILO_RECORDER="$repo/build/win64/tests/wine/ornilo_recorder.exe"
+export ORNILO_XDND_DROP="$repo/build/win64/tests/wine/xdnd-drop"
 
 echo "Ornilo benchmarks, $(date '+%Y-%m-%d %H:%M')"
 echo "machine: $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1), $(nproc) cores," \
@@ -54,12 +62,14 @@ echo
     "$IMPORTS" OrniloBenchImports >"$OUT/startup.txt" 2>&1
   "$WINE_RUN" "$BENCH/bench_figures.exe" profile "$STARTS" >"$OUT/profile.txt" 2>&1
   "$WINE_RUN" "$BENCH/bench_figures.exe" memory "$COMMANDS" "$EXE" "$MINIMAL" >"$OUT/memory.txt" 2>&1
+  "$WINE_RUN" "$BENCH/bench_slider_timer.exe" "$EXE" >"$OUT/slider.txt" 2>&1
 ' || echo "(the 1024x768 session ended with an error; see $out)"
 
 "$repo/tests/wine/on-screen" 1920x1080 bash -c '
   "$WINE_RUN" "$BENCH/bench_figures.exe" profile "$STARTS" 43 >"$OUT/profile-1920.txt" 2>&1
   "$WINE_RUN" "$BENCH/bench_figures.exe" reload 30 >"$OUT/reload.txt" 2>&1
   "$WINE_RUN" "$BENCH/bench_figures.exe" save 500 >"$OUT/save.txt" 2>&1
+  "$WINE_RUN" "$WINE_TESTS" --gtest_also_run_disabled_tests --gtest_filter="LauncherBench.*" >"$OUT/launcher.txt" 2>&1
 ' || echo "(the 1920x1080 session ended with an error; see $out)"
 
 result() {  # result file kind [name]: the numbers of its RESULT line
@@ -95,9 +105,19 @@ if [ -n "${sf:-}" ]; then
 else
   line "saveSetting" "no result" "" "" "" "NO"
 fi
-line "drop to its face" "not measured yet" "" "" "" "(needs the launcher)"
-line "click to its process started" "not measured yet" "" "" "" "(needs the launcher)"
-line "one slider step" "not measured yet" "" "" "" "(needs the slider)"
+read -r df dm cf cm <<<"$(result launcher.txt launcher)"
+if [ -n "${df:-}" ]; then
+  line "drop to its face, 1920 px, 40 entries" "$df / $dm" "" "" "" "(fastest / median)"
+  line "click to its process running" "$cf / $cm" "" "" "" "(fastest / median)"
+else
+  line "drop and click" "no result" "" "" "" "NO"
+fi
+read -r step <<<"$(result slider.txt slider)"
+if [ -n "${step:-}" ]; then
+  line "one slider step (alpha + write)" "$step" "" "" "" "(fastest run of 255 steps)"
+else
+  line "one slider step" "no result" "" "" "" "NO"
+fi
 read -r done bare started after <<<"$(result memory.txt memory)"
 if [ -n "${done:-}" ]; then
   # Under Wine a working set holds Wine's own libraries as well: the
@@ -118,3 +138,6 @@ echo
 cat "$out/profile.txt" "$out/profile-1920.txt" 2>/dev/null | grep -v '^RESULT'
 echo
 grep -v '^RESULT' "$out/memory.txt" 2>/dev/null
+echo
+grep -v '^RESULT' "$out/slider.txt" 2>/dev/null
+grep -vE '^RESULT|^\[|^Running main|^Note:|^$|^xdnd-drop|^[0-9]+\r?$' "$out/launcher.txt" 2>/dev/null

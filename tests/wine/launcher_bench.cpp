@@ -101,6 +101,9 @@ TEST_F(LauncherBench, DISABLED_DropToFaceAndClickToProcess)
     line("X drop message -> face on the slot", dropToFace);
     line("whole drop from outside (tool start to its end)", dropCall);
     line("click -> target program running (its record)", clickToRunning);
+    std::printf("RESULT launcher %.1f %.1f %.1f %.1f\n", *std::min_element(dropToFace.begin(), dropToFace.end()),
+                median(dropToFace), *std::min_element(clickToRunning.begin(), clickToRunning.end()),
+                median(clickToRunning));
 }
 
 }  // namespace

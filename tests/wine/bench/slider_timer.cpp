@@ -138,7 +138,8 @@ void reset(HWND bar, HWND slider)
 }
 
 // 255 key presses from 0: each one notification, one alpha, one write.
-void keyRun(const char* title, HWND bar, HWND slider, bool stores)
+// Returns the time per step in ms.
+double keyRun(const char* title, HWND bar, HWND slider, bool stores)
 {
     reset(bar, slider);
     double start = now();
@@ -147,6 +148,7 @@ void keyRun(const char* title, HWND bar, HWND slider, bool stores)
     double elapsed = now() - start;
     std::printf("%-30s 255 steps %8.1f ms  %6.2f ms/step  %s, stored %s\n", title, elapsed, elapsed / 255,
                 done ? "done" : "NOT done", storedTransparency().c_str());
+    return done ? elapsed / 255 : -1;
 }
 
 // A real drag of the thumb from the left end to past the right end, one
@@ -207,8 +209,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot start %s with its dialog\n", argv[1]);
         return 1;
     }
-    for (int run = 1; run <= 3; ++run)
-        keyRun(("settings file free, run " + std::to_string(run)).c_str(), program.bar, program.slider, true);
+    double fastest = -1;
+    for (int run = 1; run <= 3; ++run) {
+        double perStep =
+            keyRun(("settings file free, run " + std::to_string(run)).c_str(), program.bar, program.slider, true);
+        if (perStep >= 0 && (fastest < 0 || perStep < fastest)) fastest = perStep;
+    }
+    if (fastest >= 0) std::printf("RESULT slider %.2f\n", fastest);
 
     HANDLE reader = CreateFileA(settingsFile().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
