@@ -174,38 +174,6 @@ TEST_F(BarWindow, ClipsItsButtonsAcceptsDropsAndShowsItsColourBetweenThem)
 
 // ---- a right click, with the real pointer ---------------------------------
 
-struct MenuSearch {
-    DWORD pid;
-    HWND found;
-};
-
-BOOL CALLBACK findMenuWindow(HWND window, LPARAM param)
-{
-    MenuSearch* search = reinterpret_cast<MenuSearch*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    if (pid == search->pid && IsWindowVisible(window) && className(window) == "#32768") {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND openMenuOf(const Program& program)
-{
-    MenuSearch search{program.pid(), nullptr};
-    EnumWindows(findMenuWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-// Wine does not wait for a Unix program: give the X server time to act.
-bool xdotool(const std::string& arguments)
-{
-    bool started = runUnixProgram("/usr/bin/xdotool", arguments);
-    Sleep(300);
-    return started;
-}
-
 class RightClick : public OrniloTest {};
 
 TEST_F(RightClick, OpensTheMenuAtThePointerAndItsChoiceIsCarriedOut)
@@ -218,21 +186,21 @@ TEST_F(RightClick, OpensTheMenuAtThePointerAndItsChoiceIsCarriedOut)
     ASSERT_TRUE(xdotool("mousemove 1012 200"));
     ASSERT_TRUE(xdotool("mousemove 1012 20 click 3"));
     HWND menu = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (menu = openMenuOf(program)) != nullptr; }, 5000)) << "no menu opened";
+    ASSERT_TRUE(waitUntil([&] { return (menu = program.openMenu()) != nullptr; }, 5000)) << "no menu opened";
     EXPECT_EQ(windowRect(menu).top, 19) << "top edge one pixel above the pointer";
     // First item: the texture submenu, then its submenu, then texture 1.
     ASSERT_TRUE(xdotool("key Down Right Right Return"));
     EXPECT_TRUE(waitUntil([] { return settingValue("textur") == "1"; }, 5000)) << "textur is " << settingValue("textur");
-    EXPECT_TRUE(waitUntil([&] { return openMenuOf(program) == nullptr; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return program.openMenu() == nullptr; }, 5000));
 
     // Over a slot of the shown bar, the same.
     slideIn(bar);
     ASSERT_TRUE(xdotool("mousemove 300 20 click 3"));
-    ASSERT_TRUE(waitUntil([&] { return (menu = openMenuOf(program)) != nullptr; }, 5000)) << "no menu over a slot";
+    ASSERT_TRUE(waitUntil([&] { return (menu = program.openMenu()) != nullptr; }, 5000)) << "no menu over a slot";
     EXPECT_EQ(windowRect(menu).left, 299);
     EXPECT_EQ(windowRect(menu).top, 19);
     ASSERT_TRUE(xdotool("key Escape"));
-    EXPECT_TRUE(waitUntil([&] { return openMenuOf(program) == nullptr; }, 5000)) << "Escape closes the menu";
+    EXPECT_TRUE(waitUntil([&] { return program.openMenu() == nullptr; }, 5000)) << "Escape closes the menu";
     EXPECT_EQ(settingValue("textur"), "1") << "closing without a choice changes nothing";
     EXPECT_TRUE(program.running());
 }
@@ -273,10 +241,10 @@ TEST_F(RightClick, OpensTheMenuAgainSoonAfterItWasClosed)
         const std::string click = "mousemove " + std::to_string(place.x) + " " + std::to_string(place.y) + " click 3";
         for (int round = 1; round <= 2; ++round) {
             ASSERT_TRUE(xdotool(click));
-            EXPECT_TRUE(waitUntil([&] { return openMenuOf(program) != nullptr; }, 5000))
+            EXPECT_TRUE(waitUntil([&] { return program.openMenu() != nullptr; }, 5000))
                 << "no menu after right click " << round;
             ASSERT_TRUE(xdotool("key Escape"));
-            ASSERT_TRUE(waitUntil([&] { return openMenuOf(program) == nullptr; }, 5000)) << "the menu stayed open";
+            ASSERT_TRUE(waitUntil([&] { return program.openMenu() == nullptr; }, 5000)) << "the menu stayed open";
         }
     }
     EXPECT_TRUE(program.running());
