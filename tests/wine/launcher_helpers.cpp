@@ -368,9 +368,16 @@ std::vector<HWND> popupMenus(const Program& program)
 
 bool chooseFromMenu(const Program& program, int x, int y, const std::string& keys)
 {
-    if (!xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 3")) return false;
-    if (!waitUntil([&] { return !popupMenus(program).empty(); }, 5000)) {
-        ADD_FAILURE() << "no menu after a right click at " << x << ", " << y;
+    const std::string click = "mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 3";
+    if (!xdotool(click)) return false;
+    // Wine tells the X server that a window moved a moment after the window
+    // has its new place, so a click right after a move can still land where
+    // the window was. A second try, seconds later (never a double click),
+    // catches only that.
+    bool opened = waitUntil([&] { return !popupMenus(program).empty(); }, 3000);
+    if (!opened) opened = xdotool(click) && waitUntil([&] { return !popupMenus(program).empty(); }, 3000);
+    if (!opened) {
+        ADD_FAILURE() << "no menu after two right clicks at " << x << ", " << y;
         return false;
     }
     if (!xdotool("key " + keys)) return false;
