@@ -189,9 +189,12 @@ TEST_F(RightClick, OpensTheMenuAtThePointerAndItsChoiceIsCarriedOut)
     ASSERT_TRUE(waitUntil([&] { return (menu = program.openMenu()) != nullptr; }, 5000)) << "no menu opened";
     EXPECT_EQ(windowRect(menu).top, 19) << "top edge one pixel above the pointer";
     // First item: the texture submenu, then its submenu, then texture 1.
+    HWND slotBefore = GetDlgItem(bar, 100);
     ASSERT_TRUE(xdotool("key Down Right Right Return"));
     EXPECT_TRUE(waitUntil([] { return settingValue("textur") == "1"; }, 5000)) << "textur is " << settingValue("textur");
     EXPECT_TRUE(waitUntil([&] { return program.openMenu() == nullptr; }, 5000));
+    // The file is written before the slots are rebuilt: the arrow is used next.
+    ASSERT_NE(waitForRebuild(bar, slotBefore), nullptr) << "no rebuild after the texture";
 
     // Over a slot of the shown bar, the same.
     slideIn(bar);
