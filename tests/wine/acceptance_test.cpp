@@ -36,17 +36,6 @@ POINT centreOf(HWND window)
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-std::string folderOf(const std::string& path)
-{
-    return path.substr(0, path.find_last_of('\\') + 1);
-}
-
-bool isFile(const std::string& path)
-{
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // The whole screen as a person sees it, as acceptance-<name>.png.
 void screenshot(const std::string& name)
 {

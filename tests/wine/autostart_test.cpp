@@ -21,12 +21,6 @@ std::string shortcutFile()
     return startupFolder() + "\\Ornilo.lnk";
 }
 
-bool isFile(const std::string& path)
-{
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // The fields of a shortcut, as the shell link object reads them back.
 struct ShellFields {
     std::string target, arguments, workingDirectory, description, iconFile;

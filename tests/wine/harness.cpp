@@ -31,11 +31,6 @@ std::string windowsPath(std::string path)
     return path;
 }
 
-std::string folderOf(const std::string& path)
-{
-    return path.substr(0, path.find_last_of('\\') + 1);
-}
-
 struct WindowSearch {
     DWORD pid;
     std::function<bool(HWND)> match;
@@ -720,6 +715,17 @@ std::string settingsFile() { return userProfileFolder() + "ornisettings.ini"; }
 std::string settingsTemporaryFile() { return userProfileFolder() + "ornisettings2.ini"; }
 std::string entriesFile() { return userProfileFolder() + "icons.orni"; }
 std::string entriesTemporaryFile() { return userProfileFolder() + "icons2.orni"; }
+
+std::string folderOf(const std::string& path)
+{
+    return path.substr(0, path.find_last_of('\\') + 1);
+}
+
+bool isFile(const std::string& path)
+{
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
 
 bool fileExists(const std::string& path)
 {

@@ -174,6 +174,10 @@ std::string settingsTemporaryFile();  // "ornisettings2.ini"
 std::string entriesFile();            // "icons.orni"
 std::string entriesTemporaryFile();   // "icons2.orni"
 bool fileExists(const std::string& path);
+// A file, not a folder.
+bool isFile(const std::string& path);
+// The folder part of a Windows path, with its trailing backslash.
+std::string folderOf(const std::string& path);
 // Deletes a folder (ending in a backslash) with everything in it.
 void removeFolder(const std::string& folder);
 // Deletes the program's files from the profile folder (a first run follows).

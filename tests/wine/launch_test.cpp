@@ -17,11 +17,6 @@ std::string withoutTrailingBackslash(std::string path)
     return path;
 }
 
-std::string folderOf(const std::string& path)
-{
-    return path.substr(0, path.find_last_of('\\') + 1);
-}
-
 std::string lower(std::string text)
 {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
