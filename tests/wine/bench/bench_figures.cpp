@@ -30,21 +30,9 @@
 #include "store/file_io.h"
 #include "store/line_cipher.h"
 #include "store/preference_file.h"
-#include "process_window.h"
+#include "bench_support.h"
 
 namespace {
-
-double nowMs()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return 1000.0 * double(counter.QuadPart) / double(frequency.QuadPart);
-}
 
 double timeMs(const std::function<void()>& work)
 {

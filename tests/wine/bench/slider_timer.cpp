@@ -14,28 +14,16 @@
 #include <vector>
 
 #include "store/line_cipher.h"
-#include "process_window.h"
+#include "bench_support.h"
 
 namespace {
-
-double now()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return 1000.0 * double(counter.QuadPart) / double(frequency.QuadPart);
-}
 
 template <typename Ready>
 bool waitFor(Ready ready, double timeoutMs)
 {
-    double start = now();
+    double start = nowMs();
     while (!ready()) {
-        if (now() - start > timeoutMs) return false;
+        if (nowMs() - start > timeoutMs) return false;
         Sleep(1);
     }
     return true;
@@ -142,10 +130,10 @@ void reset(HWND bar, HWND slider)
 double keyRun(const char* title, HWND bar, HWND slider, bool stores)
 {
     reset(bar, slider);
-    double start = now();
+    double start = nowMs();
     for (int step = 0; step < 255; ++step) PostMessageA(slider, WM_KEYDOWN, VK_RIGHT, 0x014D0001);
     bool done = waitFor([&] { return alphaOf(bar) == 0 && (!stores || storedTransparency() == "255"); }, 120000);
-    double elapsed = now() - start;
+    double elapsed = nowMs() - start;
     std::printf("%-30s 255 steps %8.1f ms  %6.2f ms/step  %s, stored %s\n", title, elapsed, elapsed / 255,
                 done ? "done" : "NOT done", storedTransparency().c_str());
     return done ? elapsed / 255 : -1;
@@ -170,9 +158,9 @@ void dragRun(Program& program)
     const std::string marker = "/tmp/ornilo-bench-drag-" + std::to_string(GetCurrentProcessId());
     int samples = 0, behind = 0, ahead = 0, worst = 0;
     std::string trace;
-    double start = now();
+    double start = nowMs();
     startXdotool(moves, marker);
-    while (!markerExists(marker) && now() - start < 60000) {
+    while (!markerExists(marker) && nowMs() - start < 60000) {
         int position = positionOf(program.slider);
         int alpha = alphaOf(program.bar);
         ++samples;
@@ -184,9 +172,9 @@ void dragRun(Program& program)
         if (trace.size() < 4000) trace += " " + std::to_string(position) + "/" + std::to_string(alpha);
         Sleep(1);
     }
-    double xdotoolDone = now();
+    double xdotoolDone = nowMs();
     bool settled = waitFor([&] { return alphaOf(program.bar) == 0; }, 10000);
-    double end = now();
+    double end = nowMs();
     std::printf("real drag, %d one-pixel moves: xdotool %.1f ms, bar final %.1f ms after it (%s)\n", steps,
                 xdotoolDone - start, end - xdotoolDone, settled ? "alpha 0" : "alpha NOT 0");
     std::printf("  %d samples (thumb, then bar): bar = 255 - thumb in %d, bar behind in %d, ahead in %d, "

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "process_window.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -27,21 +27,18 @@ struct Timing {
 Timing timeOneStart(const std::string& exe, const char* windowClass)
 {
     Timing timing;
-    LARGE_INTEGER frequency, start, now;
-    QueryPerformanceFrequency(&frequency);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
     std::string commandLine = "\"" + exe + "\"";
-    QueryPerformanceCounter(&start);
+    const double start = nowMs();
     if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
                         folderOf(exe).c_str(), &startup, &info))
         return timing;
     HWND found = nullptr;
     for (;;) {
         found = visibleWindowOf(info.dwProcessId, windowClass);
-        QueryPerformanceCounter(&now);
-        double ms = 1000.0 * double(now.QuadPart - start.QuadPart) / double(frequency.QuadPart);
+        double ms = nowMs() - start;
         if (found) {
             timing.visible = ms;
             break;
@@ -51,8 +48,7 @@ Timing timeOneStart(const std::string& exe, const char* windowClass)
     }
     if (found) {
         WaitForInputIdle(info.hProcess, 20000);
-        QueryPerformanceCounter(&now);
-        timing.idle = 1000.0 * double(now.QuadPart - start.QuadPart) / double(frequency.QuadPart);
+        timing.idle = nowMs() - start;
         PostMessageA(found, WM_CLOSE, 0, 0);
     }
     if (WaitForSingleObject(info.hProcess, 5000) != WAIT_OBJECT_0) {

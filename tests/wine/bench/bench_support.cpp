@@ -1,4 +1,4 @@
-#include "process_window.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -23,6 +23,18 @@ BOOL CALLBACK visit(HWND window, LPARAM param)
 }
 
 }  // namespace
+
+double nowMs()
+{
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return 1000.0 * double(counter.QuadPart) / double(frequency.QuadPart);
+}
 
 HWND visibleWindowOf(DWORD pid, const char* windowClass)
 {
