@@ -79,29 +79,36 @@ result() {  # result file kind [name]: the numbers of its RESULT line
 line() { printf '%-38s %-24s %-24s %-9s %-12s %s\n' "$@"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 meets() { awk -v v="$1" -v g="$2" 'BEGIN { print (v != "-" && v + 0 <= g + 0) ? "yes" : "NO" }'; }
+# goal figure value yardstick-value yardstick-text limit: a row with the ratio
+# of value to yardstick against the limit.
+goal() {
+  local r
+  r=$(ratio "$2" "$3")
+  line "$1" "$2" "$4" "$r" "<= $5" "$(meets "$r" "$5")"
+}
 
 line "figure" "Ornilo" "yardstick" "ratio" "goal" "met"
 read -r bv bvm bi bim <<<"$(result startup.txt startup OrniloBar)"
 read -r mv mvm mi mim <<<"$(result startup.txt startup OrniloBenchMinimal)"
 if [ -n "${bv:-}" ] && [ -n "${mv:-}" ]; then
-  r=$(ratio "$bv" "$mv"); line "start-up to visible, fastest" "$bv" "$mv (minimal)" "$r" "<= 1.2" "$(meets "$r" 1.2)"
-  r=$(ratio "$bvm" "$mvm"); line "start-up to visible, median" "$bvm" "$mvm" "$r" "<= 1.2" "$(meets "$r" 1.2)"
-  r=$(ratio "$bi" "$mi"); line "start-up to idle, fastest" "$bi" "$mi" "$r" "<= 1.25" "$(meets "$r" 1.25)"
-  r=$(ratio "$bim" "$mim"); line "start-up to idle, median" "$bim" "$mim" "$r" "<= 1.25" "$(meets "$r" 1.25)"
+  goal "start-up to visible, fastest" "$bv" "$mv" "$mv (minimal)" 1.2
+  goal "start-up to visible, median" "$bvm" "$mvm" "$mvm" 1.2
+  goal "start-up to idle, fastest" "$bi" "$mi" "$mi" 1.25
+  goal "start-up to idle, median" "$bim" "$mim" "$mim" 1.25
 else
   line "start-up" "no result" "" "" "" "NO"
 fi
 read -r rf rm yf ym <<<"$(result reload.txt reload)"
 if [ -n "${rf:-}" ]; then
-  r=$(ratio "$rf" "$yf"); line "reloadBar 1920 px, 43 entries, fastest" "$rf" "$yf (44 buttons)" "$r" "<= 3" "$(meets "$r" 3)"
-  r=$(ratio "$rm" "$ym"); line "reloadBar, median" "$rm" "$ym" "$r" "<= 3" "$(meets "$r" 3)"
+  goal "reloadBar 1920 px, 43 entries, fastest" "$rf" "$yf" "$yf (44 buttons)" 3
+  goal "reloadBar, median" "$rm" "$ym" "$ym" 3
 else
   line "reloadBar" "no result" "" "" "" "NO"
 fi
 read -r sf sm pf pm <<<"$(result save.txt save)"
 if [ -n "${sf:-}" ]; then
-  r=$(ratio "$sf" "$pf"); line "saveSetting, fastest" "$sf" "$pf (write+rename)" "$r" "<= 2" "$(meets "$r" 2)"
-  r=$(ratio "$sm" "$pm"); line "saveSetting, median" "$sm" "$pm" "$r" "<= 2" "$(meets "$r" 2)"
+  goal "saveSetting, fastest" "$sf" "$pf" "$pf (write+rename)" 2
+  goal "saveSetting, median" "$sm" "$pm" "$pm" 2
 else
   line "saveSetting" "no result" "" "" "" "NO"
 fi
