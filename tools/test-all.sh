@@ -226,12 +226,13 @@ check_release() {
   # What it is, how to start it, where its files live, how to remove it
   # (both files and the Startup shortcut), in German and in English.
   readme="$unpacked/LIESMICH-README.txt"
-  local absent=""
+  local absent="" text
+  text="$(tr -d '\r' <"$readme" | tr '\n' ' ')"
   for phrase in "Ornilo ist eine Startleiste" "Ornilo is a launcher bar" "ornilo.exe doppelklicken" \
                 "double-click ornilo.exe" "Benutzerprofil-Ordner" "user profile folder" "ornisettings.ini" \
                 "icons.orni" "Zum vollst.ndigen Entfernen" "To remove Ornilo" "Ornilo.lnk im" \
                 "Ornilo.lnk in the" "Startup folder"; do
-    tr -d '\r' <"$readme" | tr '\n' ' ' | LC_ALL=C grep -qa -- "$phrase" || absent+="[$phrase] "
+    LC_ALL=C grep -qa -- "$phrase" <<<"$text" || absent+="[$phrase] "
   done
   if [ -z "$absent" ]; then
     record PASSED "release read-me" "what, start, files, removal incl. Startup shortcut"
