@@ -155,8 +155,18 @@ Program::Program(const std::string& exe, const std::string& arguments)
     PROCESS_INFORMATION info{};
     std::string commandLine = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
     // The program's own folder as current directory, as Explorer starts it.
-    if (CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                       folderOf(exe).c_str(), &startup, &info)) {
+    // Now and then (about once in a thousand kills) Wine refuses a start
+    // with an internal error while it still tidies up after a killed
+    // process; the start itself is not what the tests look at, so it is
+    // tried again.
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt > 0) Sleep(200);
+        started = CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                 folderOf(exe).c_str(), &startup, &info) != 0;
+        if (!started && GetLastError() != ERROR_INTERNAL_ERROR) break;
+    }
+    if (started) {
         CloseHandle(info.hThread);
         process_ = info.hProcess;
         pid_ = info.dwProcessId;
