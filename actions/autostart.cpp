@@ -7,8 +7,8 @@
 #include <shlobj.h>
 
 #include "actions/launch.h"
-#include "core/records/app_state.h"
-#include "core/records/objects.h"
+#include "records/app_state.h"
+#include "records/objects.h"
 #include "platform/platform.h"
 
 // Without a Startup folder the path would be "\Ornilo.lnk" at the root of

@@ -3,8 +3,8 @@
 
 #include <windows.h>
 
-#include "core/records/app_state.h"
-#include "core/records/objects.h"
+#include "records/app_state.h"
+#include "records/objects.h"
 #include "platform/platform.h"
 
 void applyDesktopIcons()

@@ -9,8 +9,8 @@
 
 #include "bar/slide.h"
 #include "bar/slot_faces.h"
-#include "core/records/app_state.h"
-#include "core/records/objects.h"
+#include "records/app_state.h"
+#include "records/objects.h"
 #include "platform/platform.h"
 
 // The extension tests are byte for byte: "TEST.EXE" is no program here.

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bar/bar_window.h"
-#include "core/records/app_state.h"
-#include "core/records/objects.h"
+#include "records/app_state.h"
+#include "records/objects.h"
 #include "store/labels.h"
 
 // Only slot buttons of this bar launch: a hand-edited slot line such as

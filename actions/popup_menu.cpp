@@ -4,8 +4,8 @@
 #include <windows.h>
 
 #include "actions/autostart.h"
-#include "core/records/app_state.h"
-#include "core/records/objects.h"
+#include "records/app_state.h"
+#include "records/objects.h"
 #include "platform/platform.h"
 
 static const char* const kVersionLine = "Ornilo 1.0";

@@ -3,8 +3,8 @@
 
 #include "bar/slide.h"
 #include "bar/slot_faces.h"
-#include "core/records/app_state.h"
-#include "core/records/objects.h"
+#include "records/app_state.h"
+#include "records/objects.h"
 #include "platform/platform.h"
 
 // In the order of the menu items 23 to 32; German whatever the labels.

@@ -5,41 +5,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "bar/slot_faces.h"
-#include "core/records/app_state.h"
-#include "core/records/objects.h"
+#include "records/app_state.h"
+#include "records/objects.h"
 #include "platform/platform.h"
-
-// The class of a Windows version, from the fields of its OSVERSIONINFO;
-// known is false when the version could not be read.
-int osVersionClass(bool known, unsigned long platformId, unsigned long major, unsigned long minor)
-{
-    if (!known) {
-        return 100;
-    }
-    if (platformId == VER_PLATFORM_WIN32_WINDOWS) {
-        switch (minor) {
-        case 0: return 10;
-        case 10: return 30;
-        case 90: return 40;
-        }
-        return 100;
-    }
-    if (major == 3) return 5;
-    if (major == 4) return 20;
-    if (major == 5 && minor == 0) return 50;
-    if (major == 5 && minor == 1) return 60;
-    if (major == 5 && minor == 2) return 65;
-    return 100;
-}
-
-int osVersion()
-{
-    OSVERSIONINFOA info = {};
-    info.dwOSVersionInfoSize = sizeof(info);
-    bool known = GetVersionExA(&info) != FALSE;
-    return osVersionClass(known, info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion);
-}
 
 // Windows 2000, XP and later systems; Server 2003 and older ones stay opaque.
 bool hasTranslucency(int versionClass)

@@ -1,7 +1,5 @@
 #pragma once
 
-int osVersionClass(bool known, unsigned long platformId, unsigned long major, unsigned long minor);
-int osVersion();
 bool hasTranslucency(int versionClass);
 int taskbarTop();
 bool hasDockedY(int position);

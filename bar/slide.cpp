@@ -8,8 +8,8 @@
 
 #include "assets/resource_ids.h"
 #include "bar/bar_window.h"
-#include "core/records/app_state.h"
-#include "core/records/objects.h"
+#include "records/app_state.h"
+#include "records/objects.h"
 #include "platform/platform.h"
 
 const int kSlideStep = 32;

@@ -8,8 +8,8 @@
 
 #include "assets/resource_ids.h"
 #include "bar/bar_window.h"
-#include "core/records/app_state.h"
-#include "core/records/objects.h"
+#include "records/app_state.h"
+#include "records/objects.h"
 #include "platform/platform.h"
 
 void loadImages()
@@ -28,17 +28,6 @@ void loadImages()
     }
     loadResourceImage(kImageArrowParked, IDR_ARROW_PARKED);
     loadResourceImage(kImageArrowShown, IDR_ARROW_SHOWN);
-}
-
-int textureImage(int texture)
-{
-    if (texture == 0) {
-        return kImagePlainSlot;
-    }
-    if (texture >= 1 && texture <= 9) {
-        return kImageFirstTexture - 1 + texture;
-    }
-    return -1;
 }
 
 // What a face shows: an icon obtained for this one drawing (released after

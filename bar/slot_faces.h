@@ -6,7 +6,6 @@
 #include "store/entry_list.h"
 
 void loadImages();
-int textureImage(int texture);  // -1 when the texture has no image
 void drawSlotFaces(const EntryTable& table, int texture);
 void rebuildSlotFaces();
 // Icon index of a file, or null (also for "not a file with icons").

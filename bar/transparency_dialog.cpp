@@ -4,8 +4,8 @@
 #include <windows.h>
 
 #include "bar/bar_window.h"
-#include "core/records/app_state.h"
-#include "core/records/objects.h"
+#include "records/app_state.h"
+#include "records/objects.h"
 #include "platform/platform.h"
 
 static const int kDialogRightMargin = 168;  // outer left edge from the screen's right

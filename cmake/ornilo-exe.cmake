@@ -18,7 +18,7 @@ target_link_libraries(ornilo_platform PUBLIC comctl32 shell32 ole32 uuid gdi32 u
 # Everything above: the shared records, bar, actions and the loop, without
 # the entry point, so that tests can link the same code.
 file(GLOB ORNILO_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/core/records/*.cpp
+  ${CMAKE_SOURCE_DIR}/records/*.cpp
   ${CMAKE_SOURCE_DIR}/core/*.cpp
   ${CMAKE_SOURCE_DIR}/bar/*.cpp
   ${CMAKE_SOURCE_DIR}/actions/*.cpp)

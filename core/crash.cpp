@@ -4,7 +4,7 @@
 
 #include <exception>
 
-#include "core/records/app_state.h"
+#include "records/app_state.h"
 #include "platform/platform.h"
 
 struct FaultText {

@@ -14,8 +14,8 @@
 #include "bar/slide.h"
 #include "bar/slot_faces.h"
 #include "bar/transparency_dialog.h"
-#include "core/records/app_state.h"
-#include "core/records/objects.h"
+#include "records/app_state.h"
+#include "records/objects.h"
 #include "platform/platform.h"
 
 void reloadBar()

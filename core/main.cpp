@@ -3,7 +3,7 @@
 
 #include "bar/bar_window.h"
 #include "bar/slot_faces.h"
-#include "core/records/app_state.h"
+#include "records/app_state.h"
 #include "core/crash.h"
 #include "core/event_loop.h"
 #include "platform/platform.h"

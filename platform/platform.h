@@ -85,3 +85,8 @@ void faultBox(const char* title, const char* text, DWORD faultingThread);
 bool resourceData(int resourceId, const void*& data, size_t& size);
 std::string executablePath();
 std::string userProfileFolder();  // ends in a backslash, empty when unknown
+// The class of the running Windows: 50 Windows 2000, 60 XP, 65 Server 2003,
+// 100 later or unknown (older systems have classes of their own).
+int osVersionClass(bool known, unsigned long platformId, unsigned long major, unsigned long minor);
+int osVersion();
+void overrideOsVersion(int versionClass);  // 0: the real one again

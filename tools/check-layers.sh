@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that the source folders depend one way, so that the program reads
 # from the bottom up:
-#   store/  <  platform/  <  core/records/  <  bar/  <  actions/  <  core/
+#   store/  <  platform/  <  records/  <  bar/  <  actions/  <  core/
 # A file may include its own folder and any folder to its left, nothing to
 # its right; store/ includes no Windows header at all. Prints each wrong
 # include and exits 1 if there is one.
@@ -9,10 +9,9 @@ set -uo pipefail
 repo="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 cd "$repo" || exit 2
 
-# Folder of a project include ("bar/slide.h" -> bar, "core/records/x.h" -> core/records).
+# Folder of a project include ("bar/slide.h" -> bar).
 layer_of() {
   case "$1" in
-    core/records/*) echo core/records ;;
     */*) echo "${1%%/*}" ;;
     *) echo "" ;;
   esac
@@ -23,16 +22,16 @@ allowed() {
   case "$1" in
     store) echo "" ;;
     platform) echo "store" ;;
-    core/records) echo "store platform assets" ;;
-    bar) echo "store platform assets core/records" ;;
-    actions) echo "store platform assets core/records bar" ;;
-    core) echo "store platform assets core/records bar actions" ;;
+    records) echo "store platform assets" ;;
+    bar) echo "store platform assets records" ;;
+    actions) echo "store platform assets records bar" ;;
+    core) echo "store platform assets records bar actions" ;;
   esac
 }
 
 faults=0
 checked=0
-for folder in store platform core/records bar actions core; do
+for folder in store platform records bar actions core; do
   for file in "$folder"/*.cpp "$folder"/*.h; do
     [ -f "$file" ] || continue
     checked=$((checked + 1))

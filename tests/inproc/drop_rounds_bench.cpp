@@ -8,7 +8,7 @@
 
 #include "actions/drop.h"
 #include "actions/system_entries.h"
-#include "core/records/app_state.h"
+#include "records/app_state.h"
 #include "core/event_loop.h"
 #include "tests/inproc/bar_fixture.h"
 #include "tests/inproc/object_counts.h"

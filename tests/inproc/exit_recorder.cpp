@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "core/records/app_state.h"
+#include "records/app_state.h"
 
 static std::vector<ExitRequest> requests;
 

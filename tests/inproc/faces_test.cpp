@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "core/records/app_state.h"
+#include "records/app_state.h"
 #include "core/event_loop.h"
-#include "core/records/objects.h"
+#include "records/objects.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
 #include "tests/inproc/bar_fixture.h"

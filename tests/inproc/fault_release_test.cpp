@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "core/event_loop.h"
-#include "core/records/objects.h"
+#include "records/objects.h"
 #include "platform/platform.h"
 #include "tests/inproc/bar_fixture.h"
 

@@ -12,9 +12,9 @@
 
 #include "bar/bar_window.h"
 #include "bar/slide.h"
-#include "core/records/app_state.h"
+#include "records/app_state.h"
 #include "core/event_loop.h"
-#include "core/records/objects.h"
+#include "records/objects.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
 #include "store/file_io.h"

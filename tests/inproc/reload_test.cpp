@@ -8,9 +8,9 @@
 #include <cstdlib>
 
 #include "bar/slide.h"
-#include "core/records/app_state.h"
+#include "records/app_state.h"
 #include "core/event_loop.h"
-#include "core/records/objects.h"
+#include "records/objects.h"
 #include "tests/inproc/bar_fixture.h"
 #include "tests/inproc/object_counts.h"
 

@@ -1,7 +1,7 @@
 // The settings file shared with other programs on the same machine.
 #include <windows.h>
 
-#include "core/records/app_state.h"
+#include "records/app_state.h"
 #include "tests/inproc/bar_fixture.h"
 
 namespace {

@@ -2,9 +2,9 @@
 #include <vector>
 
 #include "bar/slide.h"
-#include "core/records/app_state.h"
+#include "records/app_state.h"
 #include "core/event_loop.h"
-#include "core/records/objects.h"
+#include "records/objects.h"
 #include "platform/platform.h"
 #include "tests/inproc/bar_fixture.h"
 #include "tests/inproc/sound_recorder.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "core/records/app_state.h"
+#include "records/app_state.h"
 #include "core/crash.h"
 #include "platform/platform.h"
 

@@ -1,5 +1,5 @@
 // The process-wide records, the program's folder and the orderly exit.
-#include "core/records/app_state.h"
+#include "records/app_state.h"
 
 #include "platform/platform.h"
 

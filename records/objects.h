@@ -23,6 +23,19 @@ const int kImageFallback = 19;
 const int kImageFirstTexture = 20;  // texture t (1..9) is image 19 + t
 const int kImageFirstFace = 29;     // face of entry i is image 29 + i
 
+// The picture of a texture setting: 0 the plain slot colour, 1..9 the
+// textures; -1 for any other value.
+inline int textureImage(int texture)
+{
+    if (texture == 0) {
+        return kImagePlainSlot;
+    }
+    if (texture >= 1 && texture <= 9) {
+        return kImageFirstTexture - 1 + texture;
+    }
+    return -1;
+}
+
 // Menus and their items
 const int kPopupMenu = 15;
 
