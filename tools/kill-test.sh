@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Kills of the real ornilo.exe under Wine at random instants while menu
-# commands write its settings; after every kill each file must be as before
+# commands write its settings and entry list; after every kill each file must be as before
 # the interrupted command or as after it, and the next start must read it so.
 #   bash tools/kill-test.sh [kills] [seed]
 # The test command runs 200 kills with seed 8; this runs 1,000 by default,

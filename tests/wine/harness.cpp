@@ -292,9 +292,10 @@ bool Program::injectFault()
     return true;
 }
 
-// x86-64 "start: call start": every call pushes a return address, so the
-// code recurses until its thread's stack is gone, and every frame unwinds
-// as a leaf, as the system's fault dispatch expects.
+// x86 "start: call start", the same bytes in 32-bit and in 64-bit code:
+// every call pushes a return address, so the code recurses until its
+// thread's stack is gone, and every frame unwinds as a leaf, as the
+// system's fault dispatch expects.
 void* Program::placeRecursion()
 {
     static const unsigned char kRecurse[] = {0xE8, 0xFB, 0xFF, 0xFF, 0xFF};
@@ -323,6 +324,61 @@ bool Program::overflowGuiThreadStack()
     HWND window = bar();
     void* code = window ? placeRecursion() : nullptr;
     return code && PostMessageA(window, WM_TIMER, 0, reinterpret_cast<LPARAM>(code));
+}
+
+bool Program::isWow64() const
+{
+    BOOL wow64 = FALSE;
+    return process_ && IsWow64Process(process_, &wow64) && wow64;
+}
+
+namespace {
+
+// The instruction pointer that the thread's own code runs with: in a
+// 32-bit process under WoW64 that is the 32-bit context's Eip (its 64-bit
+// context belongs to the WoW64 layer, where a jump to 0 is no fault of the
+// program's).
+bool jumpToZero(HANDLE thread, bool wow64)
+{
+#ifdef _WIN64
+    if (wow64) {
+        WOW64_CONTEXT context = {};
+        context.ContextFlags = WOW64_CONTEXT_CONTROL;
+        if (!Wow64GetThreadContext(thread, &context)) return false;
+        context.Eip = 0;
+        return Wow64SetThreadContext(thread, &context) != FALSE;
+    }
+    CONTEXT context = {};
+    context.ContextFlags = CONTEXT_CONTROL;
+    if (!GetThreadContext(thread, &context)) return false;
+    context.Rip = 0;
+#else
+    (void)wow64;  // a 32-bit test program sees a 32-bit program's own context
+    CONTEXT context = {};
+    context.ContextFlags = CONTEXT_CONTROL;
+    if (!GetThreadContext(thread, &context)) return false;
+    context.Eip = 0;
+#endif
+    return SetThreadContext(thread, &context) != FALSE;
+}
+
+}  // namespace
+
+bool Program::faultGuiThread()
+{
+    HWND window = bar();
+    if (!window) return false;
+    DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    HANDLE handle = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, thread);
+    if (!handle) return false;
+    bool done = false;
+    if (SuspendThread(handle) != static_cast<DWORD>(-1)) {
+        done = jumpToZero(handle, isWow64());
+        ResumeThread(handle);
+    }
+    CloseHandle(handle);
+    PostMessageA(window, WM_NULL, 0, 0);
+    return done;
 }
 
 void Program::kill()
@@ -519,6 +575,22 @@ void dismissBox(HWND box)
                  reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
 }
 
+void expectBoxAndDismiss(Program& program, const char* title, const char* text, BoxIcon icon)
+{
+    HWND box = program.waitForBox(title);
+    ASSERT_NE(box, nullptr) << "no box titled \"" << title << "\"";
+    if (text) EXPECT_EQ(boxText(box), text);
+    EXPECT_STREQ(iconName(boxIcon(box)), iconName(icon));
+    dismissBox(box);
+}
+
+void expectEndsWithZero(Program& program)
+{
+    DWORD code = 1234;
+    ASSERT_TRUE(program.waitForExit(10000, &code)) << "the program did not end";
+    EXPECT_EQ(code, 0u);
+}
+
 bool xdotool(const std::string& arguments)
 {
     // Wine starts a Unix program given by its path on drive Z:, but hands
@@ -594,10 +666,7 @@ bool chooseRebuildingItem(HWND bar, int item)
 {
     HWND slotBefore = GetDlgItem(bar, 100);
     if (!slotBefore || !PostMessageA(bar, WM_COMMAND, item, 0)) return false;
-    return waitUntil([&] {
-        HWND slot = GetDlgItem(bar, 100);
-        return slot && slot != slotBefore;
-    }, 5000);
+    return waitForRebuild(bar, slotBefore) != nullptr;
 }
 
 namespace {

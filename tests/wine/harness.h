@@ -88,6 +88,12 @@ public:
     bool injectStackOverflow();
     // Has the program's GUI thread run into the same recursion.
     bool overflowGuiThreadStack();
+    // Makes the program's GUI thread jump to address 0 where it waits for
+    // its next message: a real fault on that thread.
+    bool faultGuiThread();
+    // True when the program runs as a 32-bit process under WoW64: its code
+    // then runs in the 32-bit context of its threads.
+    bool isWow64() const;
     void kill();
 
 private:
@@ -106,6 +112,11 @@ std::string boxText(HWND box);
 BoxIcon boxIcon(HWND box);
 // Presses the box's OK button.
 void dismissBox(HWND box);
+// Waits for the program's box with this title, checks its text (unless
+// null) and icon, and presses OK; a test failure when there is none.
+void expectBoxAndDismiss(Program& program, const char* title, const char* text, BoxIcon icon);
+// Waits up to 10 s for the program's end and checks its exit code is 0.
+void expectEndsWithZero(Program& program);
 
 // Runs xdotool, the real X mouse and keyboard, with these arguments (for
 // example "mousemove 10 20 click 3") and waits until it has ended; false,

@@ -14,23 +14,6 @@ const char kAccessViolationText[] =
 const char kStackOverflowText[] =
     "Stack overflow.Can occur during errant recursion, or when a function creates a particularly large array on the stack.";
 
-// Checks a box by title, text and icon, presses OK and returns whether it was there.
-void expectBoxAndDismiss(Program& program, const char* title, const char* text, BoxIcon icon)
-{
-    HWND box = program.waitForBox(title);
-    ASSERT_NE(box, nullptr) << "no box titled \"" << title << "\"";
-    EXPECT_EQ(boxText(box), text);
-    EXPECT_STREQ(iconName(boxIcon(box)), iconName(icon));
-    dismissBox(box);
-}
-
-void expectEndsWithZero(Program& program)
-{
-    DWORD code = 1234;
-    ASSERT_TRUE(program.waitForExit(10000, &code)) << "the program did not end";
-    EXPECT_EQ(code, 0u);
-}
-
 class Startup : public OrniloTest {};
 
 TEST_F(Startup, MissingLanguageFileIsReportedAndEndsWithZero)
@@ -77,38 +60,56 @@ TEST_F(Startup, SecondCopyEndsAtOnceWithZeroAndNoWindow)
     EXPECT_TRUE(first.running());
 }
 
-TEST_F(Startup, FaultOnWorkerThreadShowsBothCrashBoxesAndEndsWithZero)
+// ---- the crash report ---------------------------------------------------
+
+// Every way a fault comes, in the running program or in its code run by
+// crash_probe.exe (tests/wine/crash_probe.cpp), gives both boxes and code 0.
+struct CrashCase {
+    const char* name;
+    const char* probeArgument;   // run crash_probe.exe with it; null: ornilo.exe, faulted from outside
+    bool (Program::*fault)();
+    const char* text;
+};
+
+void PrintTo(const CrashCase& c, std::ostream* out) { *out << c.name; }
+
+class CrashReport : public OrniloTest, public ::testing::WithParamInterface<CrashCase> {};
+
+TEST_P(CrashReport, ShowsBothBoxesAndEndsWithZero)
 {
     ASSERT_ON_SCREEN(1024, 768);
+    const CrashCase& c = GetParam();
+    if (c.probeArgument) {
+        const std::string probe = orniloFolder() + "crash_probe.exe";
+        // The probe stands for the program: built for the same processor.
+        DWORD probeType = 99, exeType = 98;
+        ASSERT_TRUE(GetBinaryTypeA(probe.c_str(), &probeType)) << probe;
+        ASSERT_TRUE(GetBinaryTypeA(orniloExe().c_str(), &exeType));
+        ASSERT_EQ(probeType, exeType) << "crash_probe.exe and ornilo.exe are built for different processors";
+        Program program(probe, c.probeArgument);
+        ASSERT_TRUE(program.started());
+        expectBoxAndDismiss(program, "errorbeschreibung", c.text, BoxIcon::None);
+        expectBoxAndDismiss(program, "errorzeile", "-1", BoxIcon::None);
+        expectEndsWithZero(program);
+        return;
+    }
     Program program;
     ASSERT_NE(program.waitForBar(), nullptr);
-    ASSERT_TRUE(program.injectFault());
-    expectBoxAndDismiss(program, "errorbeschreibung", kAccessViolationText, BoxIcon::None);
+    ASSERT_TRUE((program.*c.fault)());
+    expectBoxAndDismiss(program, "errorbeschreibung", c.text, BoxIcon::None);
     expectBoxAndDismiss(program, "errorzeile", "-1", BoxIcon::None);
     expectEndsWithZero(program);
 }
 
-TEST_F(Startup, StackOverflowOnWorkerThreadShowsBothCrashBoxesAndEndsWithZero)
-{
-    ASSERT_ON_SCREEN(1024, 768);
-    Program program;
-    ASSERT_NE(program.waitForBar(), nullptr);
-    ASSERT_TRUE(program.injectStackOverflow());
-    expectBoxAndDismiss(program, "errorbeschreibung", kStackOverflowText, BoxIcon::None);
-    expectBoxAndDismiss(program, "errorzeile", "-1", BoxIcon::None);
-    expectEndsWithZero(program);
-}
-
-TEST_F(Startup, StackOverflowOnGuiThreadShowsBothCrashBoxesAndEndsWithZero)
-{
-    ASSERT_ON_SCREEN(1024, 768);
-    Program program;
-    ASSERT_NE(program.waitForBar(), nullptr);
-    ASSERT_TRUE(program.overflowGuiThreadStack());
-    expectBoxAndDismiss(program, "errorbeschreibung", kStackOverflowText, BoxIcon::None);
-    expectBoxAndDismiss(program, "errorzeile", "-1", BoxIcon::None);
-    expectEndsWithZero(program);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CrashReport,
+    ::testing::Values(CrashCase{"WorkerThreadFault", nullptr, &Program::injectFault, kAccessViolationText},
+                      CrashCase{"WorkerThreadStackOverflow", nullptr, &Program::injectStackOverflow, kStackOverflowText},
+                      CrashCase{"GuiThreadFault", nullptr, &Program::faultGuiThread, kAccessViolationText},
+                      CrashCase{"GuiThreadStackOverflow", nullptr, &Program::overflowGuiThreadStack, kStackOverflowText},
+                      CrashCase{"UncaughtCppExceptionOnGuiThread", "gui", nullptr, "UNKNOWN Error"},
+                      CrashCase{"UncaughtCppExceptionOnWorkerThread", "worker", nullptr, "UNKNOWN Error"}),
+    [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
 
 // The ways out: a close request, menu item 0, and a fault on a worker thread.
 void requestClose(Program&, HWND bar)

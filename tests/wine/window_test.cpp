@@ -1,7 +1,6 @@
 // The bar window of the real program as the user meets it: beside a real
-// taskbar, its colour and styles, a right click that opens the menu, the
-// crash report for a fault on its GUI thread and for an uncaught C++
-// exception, and a settings file that another program holds locked.
+// taskbar, its colour and styles, a right click that opens the menu, and a
+// settings file that another program holds locked.
 #include <memory>
 #include <string>
 
@@ -12,26 +11,6 @@
 using namespace harness;
 
 namespace {
-
-const char kAccessViolationText[] =
-    "An attemped read or write to/from an address to which that process isn't allowed";
-
-void expectBoxAndDismiss(Program& program, const char* title, const char* text)
-{
-    HWND box = program.waitForBox(title);
-    ASSERT_NE(box, nullptr) << "no box titled \"" << title << "\"";
-    if (text) {
-        EXPECT_EQ(boxText(box), text);
-    }
-    dismissBox(box);
-}
-
-void expectEndsWithZero(Program& program)
-{
-    DWORD code = 1234;
-    ASSERT_TRUE(program.waitForExit(10000, &code)) << "the program did not end";
-    EXPECT_EQ(code, 0u);
-}
 
 // A top-level window of this process, with its own thread answering
 // messages: a stand-in for the shell's taskbar ("Shell_TrayWnd", no title).
@@ -253,60 +232,6 @@ TEST_F(RightClick, OpensTheMenuAgainSoonAfterItWasClosed)
     EXPECT_TRUE(program.running());
 }
 
-// ---- faults on the GUI thread --------------------------------------------
-
-// Makes the program's GUI thread jump to address 0 where it waits for its
-// next message: a real fault, on that thread, in the running program.
-bool faultGuiThread(HWND bar)
-{
-    DWORD thread = GetWindowThreadProcessId(bar, nullptr);
-    HANDLE handle = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, thread);
-    if (!handle) return false;
-    bool done = false;
-    if (SuspendThread(handle) != static_cast<DWORD>(-1)) {
-        CONTEXT context = {};
-        context.ContextFlags = CONTEXT_CONTROL;
-        if (GetThreadContext(handle, &context)) {
-            context.Rip = 0;
-            done = SetThreadContext(handle, &context) != FALSE;
-        }
-        ResumeThread(handle);
-    }
-    CloseHandle(handle);
-    PostMessageA(bar, WM_NULL, 0, 0);
-    return done;
-}
-
-class GuiThreadFault : public OrniloTest {};
-
-TEST_F(GuiThreadFault, ShowsBothCrashBoxesAndEndsWithZero)
-{
-    ASSERT_ON_SCREEN(1024, 768);
-    Program program;
-    HWND bar = program.waitForBar();
-    ASSERT_NE(bar, nullptr);
-    ASSERT_TRUE(faultGuiThread(bar));
-    expectBoxAndDismiss(program, "errorbeschreibung", kAccessViolationText);
-    expectBoxAndDismiss(program, "errorzeile", "-1");
-    expectEndsWithZero(program);
-}
-
-// The program's code with its crash handler, ending in a C++ exception that
-// nothing catches (tests/wine/crash_probe.cpp), on the GUI thread or a worker.
-TEST_F(GuiThreadFault, UncaughtCppExceptionShowsBothBoxesAndEndsWithZero)
-{
-    ASSERT_ON_SCREEN(1024, 768);
-    const std::string probe = orniloFolder() + "crash_probe.exe";
-    for (const char* where : {"gui", "worker"}) {
-        SCOPED_TRACE(where);
-        Program program(probe, where);
-        ASSERT_TRUE(program.started());
-        expectBoxAndDismiss(program, "errorbeschreibung", "UNKNOWN Error");
-        expectBoxAndDismiss(program, "errorzeile", "-1");
-        expectEndsWithZero(program);
-    }
-}
-
 // ---- a settings file that cannot be read ----------------------------------
 
 class LockedSettings : public OrniloTest {};
@@ -331,7 +256,7 @@ TEST_F(LockedSettings, AreNeitherRecreatedNorChanged)
         EXPECT_FALSE(isTopmost(bar)) << "the defaults are in use";
         HWND slot = GetDlgItem(bar, 100);
         ASSERT_TRUE(PostMessageA(bar, WM_COMMAND, 17, 0));  // always on top: a write
-        EXPECT_TRUE(waitUntil([&] { HWND now = GetDlgItem(bar, 100); return now && now != slot; }, 5000));
+        EXPECT_NE(waitForRebuild(bar, slot), nullptr);
         EXPECT_FALSE(isTopmost(bar)) << "the write failed, the reload read nothing new";
         EXPECT_TRUE(program.running());
     }
