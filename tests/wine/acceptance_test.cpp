@@ -79,10 +79,7 @@ void chooseRebuilding(const Program& program, HWND bar, const std::string& keys)
 {
     HWND slotBefore = GetDlgItem(bar, 100);
     chooseAtArrow(program, bar, keys);
-    ASSERT_TRUE(waitUntil([&] {
-        HWND slot = GetDlgItem(bar, 100);
-        return slot && slot != slotBefore;
-    }, 5000)) << "no rebuild after " << keys;
+    ASSERT_NE(waitForRebuild(bar, slotBefore), nullptr) << "no rebuild after " << keys;
 }
 
 void chooseOverSlot(const Program& program, HWND bar, int slot, const std::string& keys)

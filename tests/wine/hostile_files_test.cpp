@@ -53,10 +53,7 @@ bool commandAndRebuild(HWND bar, WPARAM item)
 {
     HWND slot = GetDlgItem(bar, 100);
     if (!PostMessageA(bar, WM_COMMAND, item, 0)) return false;
-    return waitUntil([&] {
-        HWND now = GetDlgItem(bar, 100);
-        return now && now != slot;
-    }, 30000);
+    return waitForRebuild(bar, slot, 30000) != nullptr;
 }
 
 // Slot k shows a face: its picture is not the one every empty slot shares
