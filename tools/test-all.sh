@@ -199,8 +199,8 @@ run_wine32() {
 }
 
 # The release zip as a Windows user downloads it: built with cpack from the
-# win32 build, unpacked, its files and read-me checked, and the exe's
-# version resource held against the version line its menu shows.
+# win32 build, unpacked, its files and read-me checked, the exe's version
+# resource held against the version line its menu shows, and the exe run.
 check_release() {
   local build="$repo/build/win32" out="$log_dir/release.log" unpacked zip readme
   stage "release zip"
@@ -250,7 +250,35 @@ check_release() {
   else
     record FAILED "release version" "menu '${menu:-none}', ProductVersion '${resource:-none}', FileVersion '${file_version:-none}'"
   fi
+  start_release_exe "$unpacked"
   rm -rf "$unpacked"
+}
+
+# The zip's own exe, as unpacked with its language file, started under the
+# Wine that runs 32-bit programs: its bar must show, parked and laid out,
+# and its first run must write the settings (the bar tests, run on it).
+start_release_exe() {  # start_release_exe unpacked-folder
+  local unpacked="$1" out="$log_dir/release-start.log" reason rc
+  local tests="$repo/build/win64/tests/wine/ornilo_wine_tests.exe"
+  : >"$out"
+  reason="$(bash "$repo/tools/wine32" --prepare </dev/null 2>>"$out")"
+  rc=$?
+  if [ $rc -eq 77 ]; then
+    record "NOT RUN" "release zip exe started" "$reason"
+    return
+  elif [ $rc -ne 0 ] || [ ! -f "$tests" ]; then
+    record FAILED "release zip exe started" "no Wine 10 or no win64 test build (see $out)"
+    return
+  fi
+  if ORNILO_EXE="$unpacked/ornilo.exe" ORNILO_SCREEN_TIMEOUT=120 timeout 180 \
+       bash "$repo/tools/wine32" "$repo/tests/wine/on-screen" 1024x768 "$repo/tools/wine-run" "$tests" \
+       --gtest_filter='BarLayout.*:BarSettings.FirstRunWritesTheDefaultsEnciphered' </dev/null >>"$out" 2>&1 &&
+     grep -q '^\[  PASSED  \] 3 tests' "$out"; then
+    record PASSED "release zip exe started" "its bar shows under the 32-bit Wine"
+  else
+    tail -n 30 "$out"
+    record FAILED "release zip exe started" "see $out"
+  fi
 }
 
 stop_wine() {
