@@ -45,8 +45,9 @@ void expectNothingLaunched(HWND bar, LaunchLog& log, std::initializer_list<int> 
     ASSERT_EQ(log.waitFor(1).size(), 1u);
     Sleep(500);  // a launch the clicks above made would have been recorded by now
     std::vector<LaunchRecord> records = log.records();
-    ASSERT_EQ(records.size(), 1u) << "also started: " << records.back().program << " ["
-                                  << records.back().commandLine << "]";
+    std::string started;
+    for (const LaunchRecord& record : records) started += "\n  " + record.program + " [" + record.commandLine + "]";
+    ASSERT_EQ(records.size(), 1u) << "started, in the order of their creation:" << started;
     EXPECT_EQ(lower(records[0].program), lower(sentinelProgram));
 }
 
@@ -116,7 +117,12 @@ TEST_F(Launch, ProgramsAndSystemEntriesStartInTheBarsOwnDirectory)
     EXPECT_TRUE(startedAs(both[1], second, "\"" + second + "\"", barFolder));
 
     // An empty slot, the arrow (slot line "-89" would make it 11), and a
-    // system entry name with a trailing blank launch nothing.
+    // system entry name with a trailing blank launch nothing. That name is
+    // a path to the program, not the system entry, and the shell it goes to
+    // may drop the blank and find arbeitsplatz.exe in the current folder
+    // (Wine 10 does, Wine 8 does not): without that file, only the stand-in
+    // explorer.exe of the system entry could start.
+    ASSERT_TRUE(DeleteFileA((barFolder + "arbeitsplatz.exe").c_str()));
     expectNothingLaunched(bar, log, {12, 10}, 0, spaced);
     PostMessageA(bar, WM_COMMAND, MAKEWPARAM(11, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(bar, 11)));
     expectNothingLaunched(bar, log, {}, 0, spaced);

@@ -105,7 +105,9 @@ std::vector<LaunchRecord> LaunchLog::waitFor(size_t count, DWORD timeoutMs) cons
 
 void LaunchLog::clear()
 {
-    waitUntil([&] { return DeleteFileA(path_.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; }, 5000);
+    // A log that stayed would hold earlier starts and pass them off as new.
+    EXPECT_TRUE(waitUntil([&] { return DeleteFileA(path_.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; }, 5000))
+        << "cannot clear the launch log " << path_;
 }
 
 TempFolder::TempFolder(const std::string& name)
