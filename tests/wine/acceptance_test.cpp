@@ -89,6 +89,15 @@ void chooseOverSlot(const Program& program, HWND bar, int slot, const std::strin
     ASSERT_TRUE(chooseFromMenu(program, at.x, at.y, keys + " Return")) << keys;
 }
 
+// A removal over a slot rebuilds the bar too: waited for before the
+// buttons are read again.
+void removeOverSlot(const Program& program, HWND bar, int slot, const std::string& keys)
+{
+    HWND slotBefore = GetDlgItem(bar, 100);
+    chooseOverSlot(program, bar, slot, keys);
+    ASSERT_NE(waitForRebuild(bar, slotBefore), nullptr) << "no rebuild after " << keys;
+}
+
 class Acceptance : public OrniloTest {
 protected:
     void SetUp() override
@@ -229,7 +238,7 @@ TEST_F(Acceptance, OneSessionFromFirstStartToRestart)
     screenshot("6-autostart-icons");
 
     // 7. One entry removed; exit through the menu shows the icons again.
-    chooseOverSlot(*first, bar, 1, kRemoveThis);
+    removeOverSlot(*first, bar, 1, kRemoveThis);
     expected.erase(expected.begin() + 1);
     EXPECT_TRUE(waitUntil([&] { return entryLines() == entryLinesOf(expected); }, 5000));
     EXPECT_TRUE(waitUntil([&] { return facedSlots(bar) == std::vector<int>{0, 2, 3}; }, 5000));
@@ -272,7 +281,7 @@ TEST_F(Acceptance, OneSessionFromFirstStartToRestart)
     ASSERT_TRUE(showBar(bar));
     screenshot("8-restarted");
 
-    chooseOverSlot(again, bar, 0, kRemoveAll);
+    removeOverSlot(again, bar, 0, kRemoveAll);
     EXPECT_TRUE(waitUntil([] { return !fileExists(entriesFile()); }, 5000)) << "entries left";
     EXPECT_TRUE(waitUntil([&] { return facedSlots(bar).empty(); }, 5000));
     chooseAtArrow(again, bar, kAutostart);

@@ -216,8 +216,11 @@ TEST_F(SystemEntries, RemovingOneKeepsTheOrderOfTheRestAndRemovingAllEmptiesEver
         ASSERT_NE(bar, nullptr);
         ASSERT_TRUE(slideIn(bar));
         POINT at = slotCentre(bar, 3);
+        HWND slotBefore = GetDlgItem(bar, 100);
         ASSERT_TRUE(chooseFromMenu(program, at.x, at.y, kRemoveThisKeys));
         EXPECT_TRUE(waitUntil([&] { return entryLines() == entryLinesOf({three[0], three[2]}); }, 5000));
+        // A removal rebuilds the bar: its buttons are read once that is done.
+        ASSERT_NE(waitForRebuild(bar, slotBefore), nullptr);
         EXPECT_TRUE(waitUntil([&] { return facedSlots(bar) == std::vector<int>{1, 5}; }, 5000));
     }
     expectSameAfterRestart(entryLinesOf({three[0], three[2]}), {1, 5});
@@ -227,8 +230,10 @@ TEST_F(SystemEntries, RemovingOneKeepsTheOrderOfTheRestAndRemovingAllEmptiesEver
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(slideIn(bar));
     POINT at = slotCentre(bar, 1);
+    HWND slotBefore = GetDlgItem(bar, 100);
     ASSERT_TRUE(chooseFromMenu(program, at.x, at.y, kRemoveAllKeys));
     EXPECT_TRUE(waitUntil([] { return !fileExists(entriesFile()); }, 5000));
+    ASSERT_NE(waitForRebuild(bar, slotBefore), nullptr);
     EXPECT_TRUE(waitUntil([&] { return facedSlots(bar).empty(); }, 5000));
     for (int slot : {1, 3, 5}) clickSlot(bar, slot);
     Sleep(1000);  // long enough for a started recorder to write its line
