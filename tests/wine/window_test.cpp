@@ -141,7 +141,13 @@ TEST_F(BarWindow, ClipsItsButtonsAcceptsDropsAndShowsItsColourBetweenThem)
     // the right end (the last slot of 23 ends at x 1008).
     const POINT background[] = {{20, 0}, {21, 20}, {22, 39}, {63, 20}, {65, 5}, {1009, 20}, {1023, 39}};
     const COLORREF barColour = RGB(138, 197, 255);
-    EXPECT_TRUE(waitUntil([&] { return screenPixel(21, 20) == barColour; }, 5000));
+    // The strip uncovered last by the slide is painted last: the whole bar
+    // is waited for, not its left end only.
+    EXPECT_TRUE(waitUntil([&] {
+        for (const POINT& p : background)
+            if (screenPixel(p.x, p.y) != barColour) return false;
+        return true;
+    }, 5000));
     for (const POINT& p : background) {
         SCOPED_TRACE(testing::Message() << "pixel (" << p.x << ", " << p.y << ")");
         EXPECT_EQ(screenPixel(p.x, p.y), barColour);
