@@ -20,6 +20,10 @@ int windowNumber(HWND window);  // the numbered window of window or its parent, 
 void moveWindowTo(int number, int x, int y);  // same size, no activation, same z-order
 void setWindowColor(int number, unsigned color);
 void setWindowClipsChildren(int number);  // erase only outside visible children
+// The part of a window (screen rectangle) on the primary monitor, in the
+// window's own coordinates; false when no part lies on another monitor.
+// Bar windows keep a region of that part wherever they move.
+bool primaryMonitorPart(const RECT& window, const RECT& primary, const RECT& allMonitors, RECT& part);
 
 // --- gadgets -------------------------------------------------------------
 // Gadgets created from here on are children of this numbered window.
@@ -85,6 +89,12 @@ void faultBox(const char* title, const char* text, DWORD faultingThread);
 bool resourceData(int resourceId, const void*& data, size_t& size);
 std::string executablePath();
 std::string userProfileFolder();  // ends in a backslash, empty when unknown
+// A wide name for the ANSI functions: the name itself when the code page
+// holds it, else its short (8.3) name, which opens the same file; the
+// lossy form when the file has no short name.
+std::string ansiPath(const std::wstring& wide);
+std::string ansiText(const std::wstring& wide);  // lossy: unknown characters become '?'
+
 // The class of the running Windows: 50 Windows 2000, 60 XP, 65 Server 2003,
 // 100 later or unknown (older systems have classes of their own).
 int osVersionClass(bool known, unsigned long platformId, unsigned long major, unsigned long minor);

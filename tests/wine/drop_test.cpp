@@ -99,6 +99,45 @@ TEST_F(Drop, ProgramsShortcutsAndFoldersDraggedFromOutsideLandOnFreeSlots)
     expectSameAfterRestart(entryLinesOf(expected), {0, 1, 2, 3, 4, 6});
 }
 
+// A shortcut to a shell folder has no target, an installer's shortcut one
+// that may not exist: the shortcut file itself is stored, which the shell
+// opens as the shortcut says. One to an existing program stores the program.
+TEST_F(Drop, ShortcutWithoutAnExistingTargetStoresTheShortcutItself)
+{
+    TempFolder files("Ornilo Verweise");
+    const std::string program = placeRecorder(files.path(), "Da.exe");
+    const std::string empty = files.path() + "Ohne Ziel.lnk";
+    const std::string missing = files.path() + "Verschwunden.lnk";
+    const std::string existing = files.path() + "Da.lnk";
+    writeShortcut(empty, "", "", files.path());
+    writeShortcut(missing, files.path() + "fehlt.exe", "", files.path());
+    writeShortcut(existing, program, "", files.path());
+
+    Program bar;
+    HWND window = bar.waitForBar();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(slideIn(window));
+    const struct {
+        const char* name;
+        std::string file;
+        std::string stored;
+    } cases[] = {
+        {"no target", empty, empty},
+        {"missing target", missing, missing},
+        {"existing program", existing, program},
+    };
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int slot = static_cast<int>(expected.size());
+        POINT at = slotCentre(window, slot);
+        ASSERT_EQ(dropFiles(at.x, at.y, {c.file}), "ok");
+        expected.push_back({std::to_string(slot), c.stored});
+        EXPECT_TRUE(waitUntil([&] { return entryLines() == entryLinesOf(expected); }, 5000));
+        EXPECT_EQ(entryLines(), entryLinesOf(expected));
+    }
+}
+
 const char kRefusalText[] = "Systemicons k\xF6nnen nur auf einem Leeren Feld angelegt werden";
 
 // Keys that choose an item of the menu: the system entry submenu is the
@@ -165,17 +204,20 @@ TEST_F(SystemEntries, PlacedOnTheSlotUnderThePointerAndRefusedOnATakenSlot)
     expectSameAfterRestart(entryLinesOf(expected), {0, 3, 5});
 }
 
-// The first item of the system entry submenu lies over the slot row when
-// the menu opens near the top edge: chosen with the mouse there, it acts on
-// the slot under it, not on the one that was right-clicked.
-TEST_F(SystemEntries, ItemOverTheSlotRowActsOnTheSlotUnderIt)
+// Near the top edge the menu opens over the slot row, so its items lie
+// over other slots. A system entry and "remove this entry" act on the slot
+// right-clicked, whether the item is chosen with the mouse over another
+// slot or with the keys after the pointer moved to another slot.
+TEST_F(SystemEntries, MenuCommandsActOnTheSlotThatWasRightClicked)
 {
+    writeEntries({{"0", "Papierkorb"}, {"5", "Drucker"}});
     Program program;
     HWND bar = program.waitForBar();
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(slideIn(bar));
+
     POINT two = slotCentre(bar, 2);
-    ASSERT_TRUE(xdotool("mousemove " + std::to_string(two.x) + " 4 click 3"));
+    ASSERT_TRUE(xdotool("mousemove " + std::to_string(two.x) + " 3 click 3"));
     ASSERT_TRUE(waitUntil([&] { return popupMenus(program).size() == 1; }, 5000));
     ASSERT_TRUE(xdotool("key Down Down Right"));
     ASSERT_TRUE(waitUntil([&] { return popupMenus(program).size() == 2; }, 5000));
@@ -183,22 +225,46 @@ TEST_F(SystemEntries, ItemOverTheSlotRowActsOnTheSlotUnderIt)
     GetWindowRect(popupMenus(program).back(), &sub);
     const int y = sub.top + 8;  // inside the first item, Arbeitsplatz
     ASSERT_LT(y, 40) << "the submenu does not reach the slot row";
-    int target = -1;
+    int under = -1;
     for (int k = 0; GetDlgItem(bar, 100 + k); ++k) {
         RECT r;
         GetWindowRect(GetDlgItem(bar, 100 + k), &r);
         if (r.left >= sub.left + 4 && r.right <= sub.right - 4) {
-            target = k;
+            under = k;
             break;
         }
     }
-    ASSERT_GT(target, 2) << "no slot lies wholly under the submenu";
-    POINT at = slotCentre(bar, target);
+    ASSERT_GT(under, 2) << "no slot lies wholly under the submenu";
+    POINT at = slotCentre(bar, under);
     ASSERT_TRUE(xdotool("mousemove " + std::to_string(at.x) + " " + std::to_string(y)));
     Sleep(200);  // the menu follows the pointer to the item
     ASSERT_TRUE(xdotool("click 1"));
-    EXPECT_TRUE(waitUntil([&] { return !entryLines().empty(); }, 5000));
-    EXPECT_EQ(entryLines(), entryLinesOf({{std::to_string(target), "Arbeitsplatz"}}));
+    std::vector<std::pair<std::string, std::string>> expected = {
+        {"0", "Papierkorb"}, {"5", "Drucker"}, {"2", "Arbeitsplatz"}};
+    EXPECT_TRUE(waitUntil([&] { return entryLines() == entryLinesOf(expected); }, 5000));
+    EXPECT_EQ(entryLines(), entryLinesOf(expected)) << "slot under the item: " << under;
+
+    // Slot 0, left of the menu, is taken: acting there would refuse or
+    // remove the wrong entry.
+    const POINT zero = slotCentre(bar, 0);
+    const struct {
+        const char* name;
+        int slot;
+        std::string keys;
+        std::vector<std::pair<std::string, std::string>> after;
+    } byKeys[] = {
+        {"remove this entry", 5, kRemoveThisKeys, {{"0", "Papierkorb"}, {"2", "Arbeitsplatz"}}},
+        {"system entry", 7, systemEntryKeys(26),
+         {{"0", "Papierkorb"}, {"2", "Arbeitsplatz"}, {"7", "Netzwerkumgebung"}}},
+    };
+    for (const auto& c : byKeys) {
+        SCOPED_TRACE(c.name);
+        POINT slot = slotCentre(bar, c.slot);
+        ASSERT_TRUE(chooseFromMenu(program, slot.x, 3, c.keys, &zero));
+        EXPECT_TRUE(waitUntil([&] { return entryLines() == entryLinesOf(c.after); }, 5000));
+        EXPECT_EQ(entryLines(), entryLinesOf(c.after));
+        EXPECT_EQ(program.box("Fehler"), nullptr) << "refused as if on slot 0";
+    }
 }
 
 TEST_F(SystemEntries, RemovingOneKeepsTheOrderOfTheRestAndRemovingAllEmptiesEverySlot)
