@@ -41,6 +41,13 @@ TEST_F(Drop, ProgramsShortcutsAndFoldersDraggedFromOutsideLandOnFreeSlots)
     std::ofstream(damaged, std::ios::binary) << std::string("L\0\0\0\x01\x14\x02\0garbage", 16);
     const std::string empty = files.path() + "Leer.lnk";
     std::ofstream(empty, std::ios::binary).close();
+    // A shortcut to a shell folder has no target, an installer's shortcut
+    // one that may be gone: the shortcut itself is stored, and the shell
+    // opens it as it says.
+    const std::string noTarget = files.path() + "Ohne Ziel.lnk";
+    writeShortcut(noTarget, "", "", files.path());
+    const std::string goneTarget = files.path() + "Verschwunden.lnk";
+    writeShortcut(goneTarget, files.path() + "fehlt.exe", "", files.path());
 
     Program bar;
     HWND window = bar.waitForBar();
@@ -59,6 +66,8 @@ TEST_F(Drop, ProgramsShortcutsAndFoldersDraggedFromOutsideLandOnFreeSlots)
         {"folder with accented letters", 2, {accented}, accented},
         {"drive root", 3, {"Z:\\"}, "Z:\\"},
         {"three files: the first only", 4, {another, program, shortcut}, another},
+        {"shortcut without a target", 7, {noTarget}, noTarget},
+        {"shortcut to a missing file", 8, {goneTarget}, goneTarget},
     };
     for (const auto& c : added) {
         SCOPED_TRACE(c.name);
@@ -96,46 +105,7 @@ TEST_F(Drop, ProgramsShortcutsAndFoldersDraggedFromOutsideLandOnFreeSlots)
     EXPECT_EQ(bar.box("Fehler"), nullptr) << "a drop shows no message";
     EXPECT_TRUE(bar.running());
 
-    expectSameAfterRestart(entryLinesOf(expected), {0, 1, 2, 3, 4, 6});
-}
-
-// A shortcut to a shell folder has no target, an installer's shortcut one
-// that may not exist: the shortcut file itself is stored, which the shell
-// opens as the shortcut says. One to an existing program stores the program.
-TEST_F(Drop, ShortcutWithoutAnExistingTargetStoresTheShortcutItself)
-{
-    TempFolder files("Ornilo Verweise");
-    const std::string program = placeRecorder(files.path(), "Da.exe");
-    const std::string empty = files.path() + "Ohne Ziel.lnk";
-    const std::string missing = files.path() + "Verschwunden.lnk";
-    const std::string existing = files.path() + "Da.lnk";
-    writeShortcut(empty, "", "", files.path());
-    writeShortcut(missing, files.path() + "fehlt.exe", "", files.path());
-    writeShortcut(existing, program, "", files.path());
-
-    Program bar;
-    HWND window = bar.waitForBar();
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(slideIn(window));
-    const struct {
-        const char* name;
-        std::string file;
-        std::string stored;
-    } cases[] = {
-        {"no target", empty, empty},
-        {"missing target", missing, missing},
-        {"existing program", existing, program},
-    };
-    std::vector<std::pair<std::string, std::string>> expected;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const int slot = static_cast<int>(expected.size());
-        POINT at = slotCentre(window, slot);
-        ASSERT_EQ(dropFiles(at.x, at.y, {c.file}), "ok");
-        expected.push_back({std::to_string(slot), c.stored});
-        EXPECT_TRUE(waitUntil([&] { return entryLines() == entryLinesOf(expected); }, 5000));
-        EXPECT_EQ(entryLines(), entryLinesOf(expected));
-    }
+    expectSameAfterRestart(entryLinesOf(expected), {0, 1, 2, 3, 4, 6, 7, 8});
 }
 
 const char kRefusalText[] = "Systemicons k\xF6nnen nur auf einem Leeren Feld angelegt werden";
