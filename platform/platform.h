@@ -20,10 +20,8 @@ int windowNumber(HWND window);  // the numbered window of window or its parent, 
 void moveWindowTo(int number, int x, int y);  // same size, no activation, same z-order
 void setWindowColor(int number, unsigned color);
 void setWindowClipsChildren(int number);  // erase only outside visible children
-// The part of a window (screen rectangle) on the primary monitor, in the
-// window's own coordinates; false when no part lies on another monitor.
-// Bar windows keep a region of that part wherever they move.
-bool primaryMonitorPart(const RECT& window, const RECT& primary, const RECT& allMonitors, RECT& part);
+// Bar windows show and take clicks on the primary monitor only, wherever
+// they move.
 
 // --- gadgets -------------------------------------------------------------
 // Gadgets created from here on are children of this numbered window.

@@ -100,7 +100,9 @@ static bool raiseEvent(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return false;
 }
 
-bool primaryMonitorPart(const RECT& window, const RECT& primary, const RECT& allMonitors, RECT& part)
+// The part of a window (screen rectangle) on the primary monitor, in the
+// window's own coordinates; false when no part of it lies on another monitor.
+static bool primaryMonitorPart(const RECT& window, const RECT& primary, const RECT& allMonitors, RECT& part)
 {
     RECT onMonitors;
     RECT onPrimary;

@@ -3,6 +3,8 @@
 // and such files, folders and shortcuts dropped with a real X drop.
 #include "tests/wine/launcher_helpers.h"
 
+#include "store/line_cipher.h"
+
 using namespace harness;
 
 namespace {
@@ -49,7 +51,14 @@ TEST_F(CodePage, ProfileFolderOutsideTheCodePageKeepsSettingsAndEntries)
         ASSERT_TRUE(slideIn(bar));
         POINT four = slotCentre(bar, 4);
         ASSERT_TRUE(chooseFromMenu(program, four.x, four.y, "Down Down Right Down Down Down Down Down Return"));
-        EXPECT_TRUE(waitUntil([&] { return wideFileExists(folder + L"icons.orni"); }, 5000));
+        // Ended only once the entry is written: a kill would keep it from the file.
+        const std::vector<std::string> written = {"4", "Drucker"};
+        std::vector<std::string> lines;
+        EXPECT_TRUE(waitUntil([&] {
+            lines.clear();
+            return wideFileExists(folder + L"icons.orni") &&
+                   readEncipheredLines(shortPath(folder) + "icons.orni", lines) && lines == written;
+        }, 5000)) << lines.size() << " lines in the entry list";
     }
     EXPECT_TRUE(wideFileExists(folder + L"ornisettings.ini"));
     EXPECT_FALSE(fileExists(settingsFile())) << "written to the usual profile folder";
@@ -59,7 +68,9 @@ TEST_F(CodePage, ProfileFolderOutsideTheCodePageKeepsSettingsAndEntries)
     HWND bar = again.waitForBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(isTopmost(bar)) << "the setting was not read back";
-    EXPECT_EQ(facedSlots(bar), std::vector<int>{4}) << "the entry was not read back";
+    std::vector<int> faced;
+    EXPECT_TRUE(waitUntil([&] { return (faced = facedSlots(bar)) == std::vector<int>{4}; }, 5000))
+        << "the entry was not read back: " << faced.size() << " faces";
 }
 
 // A file, folder or shortcut target of such a name is stored under its
