@@ -41,6 +41,8 @@ void expectSecondMonitorClear(Program& program, HWND bar, int before)
     const int width = GetSystemMetrics(SM_CXSCREEN);
     RECT outer = windowRect(bar);
     ASSERT_GT(outer.right, width) << "the bar does not reach the second monitor";
+    // The region follows a move a moment after the window has its place.
+    waitUntil([&] { return !barAt(bar, width, outer.top + 20); }, 5000);
     for (int x : {width, width + 1, width + 300, static_cast<int>(outer.right) - 1}) {
         EXPECT_FALSE(barAt(bar, x, outer.top + 20)) << "the bar takes input at x = " << x;
     }
@@ -68,13 +70,12 @@ TEST_F(SecondMonitor, ParkedBarStaysOffTheSecondMonitorAndWorksOnThePrimary)
     HWND bar = program.waitForBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(windowRect(bar).left, width - 20);
-    EXPECT_TRUE(waitUntil([&] { return !barAt(bar, width + 300, windowRect(bar).top + 20); }, 5000));
     ASSERT_NO_FATAL_FAILURE(expectSecondMonitorClear(program, bar, before));
 
     // Slid in it lies wholly on the primary monitor: all of it shows.
     ASSERT_TRUE(slideIn(bar));
-    EXPECT_TRUE(barAt(bar, 1, windowRect(bar).top + 20));
-    EXPECT_TRUE(barAt(bar, width - 1, windowRect(bar).top + 20));
+    // The region follows the move a moment after the window has its place.
+    EXPECT_TRUE(waitUntil([&] { return barAt(bar, 1, 20) && barAt(bar, width - 1, 20); }, 5000));
     POINT last = slotCentre(bar, (width - 23 - 40) / 43);
     ASSERT_TRUE(chooseFromMenu(program, last.x, last.y, "Down Down Right Return"));
     EXPECT_TRUE(waitUntil([] { return !entryLines().empty(); }, 5000)) << "no entry on the last slot";
