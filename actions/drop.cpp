@@ -69,6 +69,39 @@ static void readFields(IShellLinkA* link, ShortcutInfo& info)
     info.iconIndex = index;
 }
 
+static bool wideFileExists(const wchar_t* path)
+{
+    return path[0] != L'\0' && GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A target outside the code page comes back from the ANSI interface with
+// '?' in it (from Wine's wide one too, while the link's item list keeps the
+// name): when it names no file, the wide forms are asked, and the short
+// name of the file they name opens it.
+static void readWideTarget(IShellLinkA* link, ShortcutInfo& info)
+{
+    if (info.targetPath.empty() || GetFileAttributesA(info.targetPath.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        return;
+    }
+    IShellLinkW* wide = nullptr;
+    if (FAILED(link->QueryInterface(IID_IShellLinkW, reinterpret_cast<void**>(&wide)))) {
+        return;
+    }
+    std::vector<wchar_t> path(1024, L'\0');
+    wide->GetPath(path.data(), static_cast<int>(path.size()), nullptr, 0);
+    path.back() = L'\0';
+    LPITEMIDLIST list = nullptr;
+    if (!wideFileExists(path.data()) && wide->GetIDList(&list) == S_OK && list) {
+        path.assign(MAX_PATH, L'\0');
+        SHGetPathFromIDListW(list, path.data());
+        CoTaskMemFree(list);
+    }
+    if (wideFileExists(path.data())) {
+        info.targetPath = ansiPath(path.data());
+    }
+    wide->Release();
+}
+
 bool readShortcut(const std::string& path, ShortcutInfo& info)
 {
     int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
@@ -86,6 +119,7 @@ bool readShortcut(const std::string& path, ShortcutInfo& info)
             if (SUCCEEDED(file->Load(widePath.data(), STGM_READ))) {
                 info = ShortcutInfo();
                 readFields(link, info);
+                readWideTarget(link, info);
                 read = true;
             }
             file->Release();
@@ -113,18 +147,34 @@ static void addEntry(int slot, const std::string& target, HICON icon)
     readEntries(entryTable);
 }
 
+// A shortcut to a shell folder has no target, and an installer's shortcut
+// names a cached icon file that may be gone: the shortcut itself, opened by
+// the shell, then starts what it starts.
+static std::string shortcutEntry(const std::string& shortcutPath, const ShortcutInfo& shortcut)
+{
+    const std::string& target = shortcut.targetPath;
+    if (target.empty() || GetFileAttributesA(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        return shortcutPath;
+    }
+    return target;
+}
+
 // Each step asks afresh whether the slot is free, so a path that fits two
-// kinds is stored once, by the first step that fits.
+// kinds is stored once, by the first step that fits. A short name stands
+// for a long one outside the code page; the long one says what was dropped
+// (a short name's extension is upper case).
 void applyDrop(int slot)
 {
     const std::string path = appState.pendingDropPath;
-    if (!isSlotTaken(slot) && endsWith(path, ".lnk")) {
+    const std::string name = appState.pendingDropLongName.empty() ? path : appState.pendingDropLongName;
+    if (!isSlotTaken(slot) && endsWith(name, ".lnk")) {
         ShortcutInfo shortcut;
         if (readShortcut(path, shortcut)) {
-            addEntry(slot, shortcut.targetPath, extractIcon(shortcut.targetPath, 0));
+            std::string entry = shortcutEntry(path, shortcut);
+            addEntry(slot, entry, extractIcon(entry, 0));
         }
     }
-    if (endsWith(path, ".exe") && !isSlotTaken(slot)) {
+    if (endsWith(name, ".exe") && !isSlotTaken(slot)) {
         addEntry(slot, path, extractIcon(path, 0));
     }
     if (isFolder(path) && !isSlotTaken(slot)) {

@@ -40,13 +40,18 @@ int dockedY(int position)
     return position == 1 ? taskbarTop() - kBottomOffset : 0;
 }
 
+// A window at alpha 0 is click-through on Windows: the bar could then be
+// neither seen nor right-clicked, and the stored value would bring that
+// back at every start. Below this the bar stays at this opacity (about 10%).
+const int kMinimumAlpha = 25;
+
 void setWindowAlpha(int window, int alpha)
 {
     HWND handle = windowHandle(window);
     if (!handle || !hasTranslucency(osVersion())) {
         return;
     }
-    alpha = alpha < 0 ? 0 : (alpha > 255 ? 255 : alpha);
+    alpha = alpha < kMinimumAlpha ? kMinimumAlpha : (alpha > 255 ? 255 : alpha);
     SetWindowLongPtrA(handle, GWL_EXSTYLE, GetWindowLongPtrA(handle, GWL_EXSTYLE) | 0x80000);  // WS_EX_LAYERED
     // Looked up at run time so that the program starts where it is missing.
     HMODULE user = LoadLibraryA("User32.dll");

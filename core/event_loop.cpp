@@ -33,12 +33,16 @@ void reloadBar()
 }
 
 // Only the first file of a drop counts; it waits for a slot under the pointer.
+// A name outside the code page is kept in its short form, which opens the
+// same file; the long name still says what kind of file it is.
 static void rememberDrop(WPARAM param)
 {
     HDROP drop = reinterpret_cast<HDROP>(param);
-    char path[MAX_PATH] = "";
-    if (DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0) > 0 && DragQueryFileA(drop, 0, path, MAX_PATH) > 0) {
-        appState.pendingDropPath = path;
+    wchar_t path[MAX_PATH] = L"";
+    if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) > 0 && DragQueryFileW(drop, 0, path, MAX_PATH) > 0) {
+        appState.pendingDropPath = ansiPath(path);
+        std::string longName = ansiText(path);
+        appState.pendingDropLongName = longName == appState.pendingDropPath ? std::string() : longName;
     }
     DragFinish(drop);
 }
@@ -61,6 +65,7 @@ void scanSlots()
         if (!appState.pendingDropPath.empty()) {
             applyDrop(k);
             appState.pendingDropPath.clear();
+            appState.pendingDropLongName.clear();
         }
         appState.hoveredSlot = k;
     }
@@ -148,6 +153,28 @@ void dispatchMenu(int item)
     }
 }
 
+// The menu may open over the bar itself, so when its item is chosen the
+// pointer can lie over another slot: a command acts on the slot that was
+// under the pointer when the menu opened.
+static void openMenuAtHoveredSlot()
+{
+    scanSlots();
+    appState.menuSlot = appState.hoveredSlot;
+    showPopupMenu();
+}
+
+// A command that came with no menu (posted by another program) acts on the
+// slot under the pointer now. The menu posts its choice before it closes,
+// and the wake-up posted after it ends the menu's hold on its slot too.
+static void dispatchMenuAtItsSlot(int item)
+{
+    if (appState.menuSlot >= 0) {
+        appState.hoveredSlot = appState.menuSlot;
+        appState.menuSlot = -1;
+    }
+    dispatchMenu(item);
+}
+
 void runEventLoop()
 {
     for (;;) {
@@ -156,7 +183,7 @@ void runEventLoop()
             rememberDrop(event.param);
         }
         if (event.kind == kEventRightButtonDown) {
-            showPopupMenu();
+            openMenuAtHoveredSlot();
         }
         if (event.kind == kEventGadget) {
             launchSlot(event.number);
@@ -166,7 +193,10 @@ void runEventLoop()
         }
         scanSlots();
         if (event.kind == kEventMenu) {
-            dispatchMenu(event.number);
+            dispatchMenuAtItsSlot(event.number);
+        }
+        if (event.kind == WM_NULL) {
+            appState.menuSlot = -1;
         }
         if (event.kind == kEventGadget && event.number == kArrowGadget) {
             onArrowClicked();

@@ -20,6 +20,8 @@ int windowNumber(HWND window);  // the numbered window of window or its parent, 
 void moveWindowTo(int number, int x, int y);  // same size, no activation, same z-order
 void setWindowColor(int number, unsigned color);
 void setWindowClipsChildren(int number);  // erase only outside visible children
+// Bar windows show and take clicks on the primary monitor only, wherever
+// they move.
 
 // --- gadgets -------------------------------------------------------------
 // Gadgets created from here on are children of this numbered window.
@@ -85,6 +87,12 @@ void faultBox(const char* title, const char* text, DWORD faultingThread);
 bool resourceData(int resourceId, const void*& data, size_t& size);
 std::string executablePath();
 std::string userProfileFolder();  // ends in a backslash, empty when unknown
+// A wide name for the ANSI functions: the name itself when the code page
+// holds it, else its short (8.3) name, which opens the same file; the
+// lossy form when the file has no short name.
+std::string ansiPath(const std::wstring& wide);
+std::string ansiText(const std::wstring& wide);  // lossy: unknown characters become '?'
+
 // The class of the running Windows: 50 Windows 2000, 60 XP, 65 Server 2003,
 // 100 later or unknown (older systems have classes of their own).
 int osVersionClass(bool known, unsigned long platformId, unsigned long major, unsigned long minor);

@@ -7,6 +7,8 @@
 #include "platform/internal.h"
 #include "platform/platform.h"
 
+#include <vector>
+
 HINSTANCE programInstance = nullptr;
 static DWORD guiThread = 0;
 
@@ -117,16 +119,69 @@ std::string executablePath()
     return std::string(path, length < MAX_PATH ? length : MAX_PATH);
 }
 
-std::string userProfileFolder()
+// The name in the ANSI code page; false when a character has no form there
+// (it came back as the default character or a look-alike).
+static bool ansiForm(const std::wstring& wide, std::string& plain)
 {
+    BOOL lossy = FALSE;
+    int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0, nullptr, &lossy);
+    if (length <= 0) {
+        // A code page that takes no such question (UTF-8) holds every name.
+        lossy = FALSE;
+        length = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    }
+    std::vector<char> buffer(length > 0 ? length : 1, '\0');
+    if (length > 0) {
+        WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, buffer.data(), length, nullptr, nullptr);
+    }
+    plain = buffer.data();
+    return !lossy;
+}
+
+std::string ansiText(const std::wstring& wide)
+{
+    std::string plain;
+    ansiForm(wide, plain);
+    return plain;
+}
+
+std::string ansiPath(const std::wstring& wide)
+{
+    std::string plain;
+    if (ansiForm(wide, plain)) {
+        return plain;
+    }
+    DWORD length = GetShortPathNameW(wide.c_str(), nullptr, 0);
+    std::vector<wchar_t> shortName(length > 0 ? length : 1, L'\0');
+    if (length == 0 || GetShortPathNameW(wide.c_str(), shortName.data(), length) == 0) {
+        return plain;
+    }
+    std::string shortPlain;
+    return ansiForm(shortName.data(), shortPlain) ? shortPlain : plain;
+}
+
+// Where the system names it in the environment the shell need not be
+// loaded before the bar shows; the shell stays the fallback.
+static std::wstring profileFolderWide()
+{
+    wchar_t path[MAX_PATH] = L"";
+    DWORD length = GetEnvironmentVariableW(L"USERPROFILE", path, MAX_PATH);
+    if (length > 0 && length < MAX_PATH && GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) {
+        return path;
+    }
     LPITEMIDLIST list = nullptr;
     if (SHGetSpecialFolderLocation(nullptr, CSIDL_PROFILE, &list) != S_OK || !list) {
-        return std::string();
+        return std::wstring();
     }
-    char path[MAX_PATH] = "";
-    BOOL found = SHGetPathFromIDListA(list, path);
+    path[0] = L'\0';
+    BOOL found = SHGetPathFromIDListW(list, path);
     CoTaskMemFree(list);
-    std::string folder = found ? path : "";
+    return found ? path : L"";
+}
+
+std::string userProfileFolder()
+{
+    std::string folder = ansiPath(profileFolderWide());
     if (!folder.empty() && folder.back() != '\\') {
         folder += '\\';
     }

@@ -100,10 +100,61 @@ static bool raiseEvent(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return false;
 }
 
+// The part of a window (screen rectangle) on the primary monitor, in the
+// window's own coordinates; false when no part of it lies on another monitor.
+static bool primaryMonitorPart(const RECT& window, const RECT& primary, const RECT& allMonitors, RECT& part)
+{
+    RECT onMonitors;
+    RECT onPrimary;
+    IntersectRect(&onMonitors, &window, &allMonitors);
+    IntersectRect(&onPrimary, &window, &primary);
+    if (EqualRect(&onMonitors, &onPrimary)) {
+        return false;
+    }
+    part = onPrimary;
+    OffsetRect(&part, -window.left, -window.top);
+    if (IsRectEmpty(&part)) {
+        SetRectEmpty(&part);  // as an empty region reports itself
+    }
+    return true;
+}
+
+// A bar parked over the right edge would lie across a monitor to the right
+// of the primary one, over its windows, and take clicks there: wherever the
+// window goes it keeps a region of what lies on the primary monitor. On one
+// monitor it needs none, and gets none.
+static void clipToPrimaryMonitor(HWND window)
+{
+    RECT outer;
+    GetWindowRect(window, &outer);
+    const RECT primary = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const RECT allMonitors = {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                              top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    RECT part = {};
+    bool needed = primaryMonitorPart(outer, primary, allMonitors, part);
+    HRGN current = CreateRectRgn(0, 0, 0, 0);
+    RECT currentBox = {};
+    bool clipped = GetWindowRgn(window, current) != ERROR;
+    GetRgnBox(current, &currentBox);
+    DeleteObject(current);
+    // Setting a region moves the window again: only a change is set.
+    if (!needed && clipped) {
+        SetWindowRgn(window, nullptr, TRUE);
+    }
+    if (needed && !(clipped && EqualRect(&currentBox, &part))) {
+        SetWindowRgn(window, CreateRectRgnIndirect(&part), TRUE);
+    }
+}
+
 static LRESULT CALLBACK barWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (raiseEvent(window, message, wParam, lParam)) {
         return 0;
+    }
+    if (message == WM_WINDOWPOSCHANGED || message == WM_DISPLAYCHANGE) {
+        clipToPrimaryMonitor(window);
     }
     if (message == WM_ERASEBKGND && eraseBackground(window, reinterpret_cast<HDC>(wParam))) {
         return 1;

@@ -17,7 +17,11 @@ struct AppState {
     bool positionChanged = false;
     int slotCount = 0;
     int hoveredSlot = 0;
+    // The slot hovered when the popup menu was opened, -1 while none is open.
+    int menuSlot = -1;
     std::string pendingDropPath;
+    // The dropped name as it was, when pendingDropPath is its short form.
+    std::string pendingDropLongName;
     HWND desktopIconsWindow = nullptr;
     HANDLE instanceMutex = nullptr;
 };

@@ -21,10 +21,11 @@ jobs="${ORNILO_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 log_dir="$repo/build/test-all"
 
 # Compilers included: a minimal Debian 12 has none. e2fsprogs brings chattr,
-# clang and libclang-rt-14-dev libFuzzer and the sanitizers.
+# clang and libclang-rt-14-dev libFuzzer and the sanitizers; Xorg with the
+# dummy driver gives the two-monitor group its monitors side by side.
 packages=(wine64 fonts-wine libxcursor1 g++-mingw-w64-i686 g++-mingw-w64-x86-64 cmake make gcc g++
           googletest xvfb xdotool x11-utils imagemagick xcompmgr libx11-dev python3 e2fsprogs
-          clang libclang-rt-14-dev unzip binutils)
+          clang libclang-rt-14-dev unzip binutils xserver-xorg-core xserver-xorg-video-dummy)
 
 declare -a summary=()
 passed=0

@@ -219,7 +219,7 @@ TEST_F(Launcher, DropStepsRunInOrderAndAskForAFreeSlotEachTime)
     } cases[] = {
         {"folder named like a program: the program step", exeFolder, exeFolder},
         {"folder named like a shortcut: the folder step", lnkFolder, lnkFolder},
-        {"shortcut to a shell folder: an empty target", shellShortcut, ""},
+        {"shortcut to a shell folder: the shortcut itself", shellShortcut, shellShortcut},
         {"accented program path, unchanged", accented, accented},
         {"too short for an extension", "a.e", "-"},
         {"mixed case", profile + "Datei.Lnk", "-"},
@@ -237,7 +237,7 @@ TEST_F(Launcher, DropStepsRunInOrderAndAskForAFreeSlotEachTime)
         ++slot;
     }
     EXPECT_EQ(slotToolTip(3), accented);
-    // The entry with an empty target launches nothing and does no harm.
+    // The shortcut to a shell folder goes to the shell and does no harm.
     launchSlot(kFirstSlotGadget + 2);
     EXPECT_NE(windowHandle(kBarWindow), nullptr);
 }

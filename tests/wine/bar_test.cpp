@@ -150,13 +150,14 @@ private:
     HWND bar_ = nullptr;
 };
 
-// Opacity is 255 - "transparenz", held within 0..255.
+// Opacity is 255 - "transparenz", held within 25..255: below 25 (about
+// 10%) the bar could be neither seen nor clicked.
 TEST_F(BarSettings, OpacityIsTheComplementOfTransparenz)
 {
     const struct {
         const char* transparenz;
         BYTE alpha;
-    } cases[] = {{"0", 255}, {"100", 155}, {"255", 0}, {"300", 0}, {"-10", 255}};
+    } cases[] = {{"0", 255}, {"100", 155}, {"230", 25}, {"231", 25}, {"255", 25}, {"300", 25}, {"-10", 255}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("transparenz = ") + c.transparenz);
         StartedWith started({{"transparenz", c.transparenz}});

@@ -41,6 +41,13 @@ TEST_F(Drop, ProgramsShortcutsAndFoldersDraggedFromOutsideLandOnFreeSlots)
     std::ofstream(damaged, std::ios::binary) << std::string("L\0\0\0\x01\x14\x02\0garbage", 16);
     const std::string empty = files.path() + "Leer.lnk";
     std::ofstream(empty, std::ios::binary).close();
+    // A shortcut to a shell folder has no target, an installer's shortcut
+    // one that may be gone: the shortcut itself is stored, and the shell
+    // opens it as it says.
+    const std::string noTarget = files.path() + "Ohne Ziel.lnk";
+    writeShortcut(noTarget, "", "", files.path());
+    const std::string goneTarget = files.path() + "Verschwunden.lnk";
+    writeShortcut(goneTarget, files.path() + "fehlt.exe", "", files.path());
 
     Program bar;
     HWND window = bar.waitForBar();
@@ -59,6 +66,8 @@ TEST_F(Drop, ProgramsShortcutsAndFoldersDraggedFromOutsideLandOnFreeSlots)
         {"folder with accented letters", 2, {accented}, accented},
         {"drive root", 3, {"Z:\\"}, "Z:\\"},
         {"three files: the first only", 4, {another, program, shortcut}, another},
+        {"shortcut without a target", 7, {noTarget}, noTarget},
+        {"shortcut to a missing file", 8, {goneTarget}, goneTarget},
     };
     for (const auto& c : added) {
         SCOPED_TRACE(c.name);
@@ -96,7 +105,7 @@ TEST_F(Drop, ProgramsShortcutsAndFoldersDraggedFromOutsideLandOnFreeSlots)
     EXPECT_EQ(bar.box("Fehler"), nullptr) << "a drop shows no message";
     EXPECT_TRUE(bar.running());
 
-    expectSameAfterRestart(entryLinesOf(expected), {0, 1, 2, 3, 4, 6});
+    expectSameAfterRestart(entryLinesOf(expected), {0, 1, 2, 3, 4, 6, 7, 8});
 }
 
 const char kRefusalText[] = "Systemicons k\xF6nnen nur auf einem Leeren Feld angelegt werden";
@@ -165,17 +174,20 @@ TEST_F(SystemEntries, PlacedOnTheSlotUnderThePointerAndRefusedOnATakenSlot)
     expectSameAfterRestart(entryLinesOf(expected), {0, 3, 5});
 }
 
-// The first item of the system entry submenu lies over the slot row when
-// the menu opens near the top edge: chosen with the mouse there, it acts on
-// the slot under it, not on the one that was right-clicked.
-TEST_F(SystemEntries, ItemOverTheSlotRowActsOnTheSlotUnderIt)
+// Near the top edge the menu opens over the slot row, so its items lie
+// over other slots. A system entry and "remove this entry" act on the slot
+// right-clicked, whether the item is chosen with the mouse over another
+// slot or with the keys after the pointer moved to another slot.
+TEST_F(SystemEntries, MenuCommandsActOnTheSlotThatWasRightClicked)
 {
+    writeEntries({{"0", "Papierkorb"}, {"5", "Drucker"}});
     Program program;
     HWND bar = program.waitForBar();
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(slideIn(bar));
+
     POINT two = slotCentre(bar, 2);
-    ASSERT_TRUE(xdotool("mousemove " + std::to_string(two.x) + " 4 click 3"));
+    ASSERT_TRUE(xdotool("mousemove " + std::to_string(two.x) + " 3 click 3"));
     ASSERT_TRUE(waitUntil([&] { return popupMenus(program).size() == 1; }, 5000));
     ASSERT_TRUE(xdotool("key Down Down Right"));
     ASSERT_TRUE(waitUntil([&] { return popupMenus(program).size() == 2; }, 5000));
@@ -183,22 +195,46 @@ TEST_F(SystemEntries, ItemOverTheSlotRowActsOnTheSlotUnderIt)
     GetWindowRect(popupMenus(program).back(), &sub);
     const int y = sub.top + 8;  // inside the first item, Arbeitsplatz
     ASSERT_LT(y, 40) << "the submenu does not reach the slot row";
-    int target = -1;
+    int under = -1;
     for (int k = 0; GetDlgItem(bar, 100 + k); ++k) {
         RECT r;
         GetWindowRect(GetDlgItem(bar, 100 + k), &r);
         if (r.left >= sub.left + 4 && r.right <= sub.right - 4) {
-            target = k;
+            under = k;
             break;
         }
     }
-    ASSERT_GT(target, 2) << "no slot lies wholly under the submenu";
-    POINT at = slotCentre(bar, target);
+    ASSERT_GT(under, 2) << "no slot lies wholly under the submenu";
+    POINT at = slotCentre(bar, under);
     ASSERT_TRUE(xdotool("mousemove " + std::to_string(at.x) + " " + std::to_string(y)));
     Sleep(200);  // the menu follows the pointer to the item
     ASSERT_TRUE(xdotool("click 1"));
-    EXPECT_TRUE(waitUntil([&] { return !entryLines().empty(); }, 5000));
-    EXPECT_EQ(entryLines(), entryLinesOf({{std::to_string(target), "Arbeitsplatz"}}));
+    std::vector<std::pair<std::string, std::string>> expected = {
+        {"0", "Papierkorb"}, {"5", "Drucker"}, {"2", "Arbeitsplatz"}};
+    EXPECT_TRUE(waitUntil([&] { return entryLines() == entryLinesOf(expected); }, 5000));
+    EXPECT_EQ(entryLines(), entryLinesOf(expected)) << "slot under the item: " << under;
+
+    // Slot 0, left of the menu, is taken: acting there would refuse or
+    // remove the wrong entry.
+    const POINT zero = slotCentre(bar, 0);
+    const struct {
+        const char* name;
+        int slot;
+        std::string keys;
+        std::vector<std::pair<std::string, std::string>> after;
+    } byKeys[] = {
+        {"remove this entry", 5, kRemoveThisKeys, {{"0", "Papierkorb"}, {"2", "Arbeitsplatz"}}},
+        {"system entry", 7, systemEntryKeys(26),
+         {{"0", "Papierkorb"}, {"2", "Arbeitsplatz"}, {"7", "Netzwerkumgebung"}}},
+    };
+    for (const auto& c : byKeys) {
+        SCOPED_TRACE(c.name);
+        POINT slot = slotCentre(bar, c.slot);
+        ASSERT_TRUE(chooseFromMenu(program, slot.x, 3, c.keys, &zero));
+        EXPECT_TRUE(waitUntil([&] { return entryLines() == entryLinesOf(c.after); }, 5000));
+        EXPECT_EQ(entryLines(), entryLinesOf(c.after));
+        EXPECT_EQ(program.box("Fehler"), nullptr) << "refused as if on slot 0";
+    }
 }
 
 TEST_F(SystemEntries, RemovingOneKeepsTheOrderOfTheRestAndRemovingAllEmptiesEverySlot)

@@ -71,6 +71,8 @@ void removeFolder(const std::string& folder)
         do {
             std::string name = found.cFileName;
             if (name == "." || name == "..") continue;
+            // '?' is no file name character: a name outside the code page.
+            if (name.find('?') != std::string::npos && found.cAlternateFileName[0]) name = found.cAlternateFileName;
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 removeFolder(folder + name + "\\");
             else

@@ -189,7 +189,8 @@ bool fileExists(const std::string& path);
 bool isFile(const std::string& path);
 // The folder part of a Windows path, with its trailing backslash.
 std::string folderOf(const std::string& path);
-// Deletes a folder (ending in a backslash) with everything in it.
+// Deletes a folder (ending in a backslash) with everything in it, also
+// names outside the code page.
 void removeFolder(const std::string& folder);
 // Deletes the program's files from the profile folder (a first run follows).
 void clearProfile();

@@ -207,25 +207,54 @@ std::vector<std::string> entryLinesOf(const std::vector<std::pair<std::string, s
     return lines;
 }
 
-void writeShortcut(const std::string& file, const std::string& target, const std::string& arguments,
+std::wstring wideText(const std::string& text)
+{
+    int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(length > 0 ? length : 1, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
+    wide.resize(wide.size() - 1);
+    return wide;
+}
+
+void writeShortcut(const std::string& file, const std::wstring& target, const std::string& arguments,
                    const std::string& folder)
 {
     CoInitialize(nullptr);
-    IShellLinkA* link = nullptr;
-    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+    IShellLinkW* link = nullptr;
+    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                            reinterpret_cast<void**>(&link))));
     link->SetPath(target.c_str());
-    link->SetArguments(arguments.c_str());
-    link->SetWorkingDirectory(folder.c_str());
-    link->SetIconLocation("shell32.dll", 3);
+    link->SetArguments(wideText(arguments).c_str());
+    link->SetWorkingDirectory(wideText(folder).c_str());
+    link->SetIconLocation(L"shell32.dll", 3);
     IPersistFile* persist = nullptr;
     ASSERT_TRUE(SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist))));
-    wchar_t wide[MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide, MAX_PATH);
-    EXPECT_TRUE(SUCCEEDED(persist->Save(wide, TRUE)));
+    EXPECT_TRUE(SUCCEEDED(persist->Save(wideText(file).c_str(), TRUE)));
     persist->Release();
     link->Release();
     CoUninitialize();
+}
+
+void writeShortcut(const std::string& file, const std::string& target, const std::string& arguments,
+                   const std::string& folder)
+{
+    writeShortcut(file, wideText(target), arguments, folder);
+}
+
+std::string shortPath(const std::wstring& path)
+{
+    wchar_t shortName[MAX_PATH] = L"";
+    EXPECT_GT(GetShortPathNameW(path.c_str(), shortName, MAX_PATH), 0u) << "no short name";
+    char plain[MAX_PATH] = "";
+    WideCharToMultiByte(CP_ACP, 0, shortName, -1, plain, MAX_PATH, nullptr, nullptr);
+    return plain;
+}
+
+bool fitsCodePage(const std::wstring& text)
+{
+    BOOL lossy = FALSE;
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, nullptr, 0, nullptr, &lossy);
+    return !lossy;
 }
 
 void clickSlot(HWND bar, int slot)
@@ -368,7 +397,7 @@ std::vector<HWND> popupMenus(const Program& program)
     return search.found;
 }
 
-bool chooseFromMenu(const Program& program, int x, int y, const std::string& keys)
+bool chooseFromMenu(const Program& program, int x, int y, const std::string& keys, const POINT* pointerMeanwhile)
 {
     const std::string click = "mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 3";
     if (!xdotool(click)) return false;
@@ -380,6 +409,10 @@ bool chooseFromMenu(const Program& program, int x, int y, const std::string& key
     if (!opened) opened = xdotool(click) && waitUntil([&] { return !popupMenus(program).empty(); }, 3000);
     if (!opened) {
         ADD_FAILURE() << "no menu after two right clicks at " << x << ", " << y;
+        return false;
+    }
+    if (pointerMeanwhile &&
+        !xdotool("mousemove " + std::to_string(pointerMeanwhile->x) + " " + std::to_string(pointerMeanwhile->y))) {
         return false;
     }
     if (!xdotool("key " + keys)) return false;

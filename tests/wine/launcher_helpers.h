@@ -73,6 +73,15 @@ std::vector<std::string> entryLinesOf(const std::vector<std::pair<std::string, s
 // A shell link file to target, made through the shell link object.
 void writeShortcut(const std::string& file, const std::string& target, const std::string& arguments,
                    const std::string& folder);
+void writeShortcut(const std::string& file, const std::wstring& target, const std::string& arguments,
+                   const std::string& folder);
+
+// Names in the ANSI code page and in full.
+std::wstring wideText(const std::string& text);
+// The short (8.3) name of an existing file, in the ANSI code page.
+std::string shortPath(const std::wstring& path);
+// Whether every character of text has a form in the ANSI code page.
+bool fitsCodePage(const std::wstring& text);
 
 // A click on slot button k, as the button reports it to the bar.
 void clickSlot(HWND bar, int slot);
@@ -94,7 +103,9 @@ std::string dropFiles(int x, int y, const std::vector<std::string>& windowsPaths
 // The visible popup menus of the program (class "#32768"), left to right.
 std::vector<HWND> popupMenus(const Program& program);
 // A right click at (x, y), then keys for the menu that opens (xdotool key
-// names); true when the menu opened and closed again.
-bool chooseFromMenu(const Program& program, int x, int y, const std::string& keys);
+// names), with the pointer first moved to pointerMeanwhile when given; true
+// when the menu opened and closed again.
+bool chooseFromMenu(const Program& program, int x, int y, const std::string& keys,
+                    const POINT* pointerMeanwhile = nullptr);
 
 }  // namespace harness

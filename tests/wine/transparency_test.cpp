@@ -15,6 +15,13 @@ namespace {
 
 const char kDialogClass[] = "OrniloDialog";
 const char kTitle[] = "Transparenz";
+// The least opacity the bar is given, whatever the slider says.
+const int kAlphaFloor = 25;
+
+int appliedAlpha(int position)
+{
+    return 255 - position < kAlphaFloor ? kAlphaFloor : 255 - position;
+}
 
 std::string settingsBytes()
 {
@@ -126,7 +133,7 @@ TEST_F(TransparencyDialog, RealDragToEitherEndSetsTheBarWhileDraggingAndStores)
     GetWindowRect(slider_, &track);
 
     dragThumbTo(track.right + 40, false);
-    EXPECT_TRUE(waitUntil([&] { return barAlpha(bar_) == 0; }, 5000)) << "alpha " << int(barAlpha(bar_));
+    EXPECT_TRUE(waitUntil([&] { return barAlpha(bar_) == kAlphaFloor; }, 5000)) << "alpha " << int(barAlpha(bar_));
     EXPECT_EQ(sliderPosition(slider_), 255);
     EXPECT_EQ(settingValue("transparenz"), "255") << "stored while the button is still down";
     xdotool("mouseup 1");
@@ -154,7 +161,7 @@ TEST_F(TransparencyDialog, KeysMoveTheSlider)
         xdotool(std::string("key ") + step.key);
         EXPECT_TRUE(waitUntil([&] { return sliderPosition(slider_) == step.position; }, 5000))
             << "position " << sliderPosition(slider_);
-        EXPECT_TRUE(waitUntil([&] { return barAlpha(bar_) == 255 - step.position; }, 5000))
+        EXPECT_TRUE(waitUntil([&] { return barAlpha(bar_) == appliedAlpha(step.position); }, 5000))
             << "alpha " << int(barAlpha(bar_));
         EXPECT_TRUE(waitUntil([&] { return settingValue("transparenz") == std::to_string(step.position); }, 5000))
             << settingValue("transparenz");
@@ -213,6 +220,39 @@ TEST_F(TransparencyDialog, SecondOpenGivesOneFreshDialogAndTheCloseBoxClosesOnly
     std::string before = settingValue("sticky");
     PostMessageA(bar_, WM_COMMAND, 17, 0);
     EXPECT_TRUE(waitUntil([&] { return settingValue("sticky") == "1"; }, 5000)) << "sticky " << before;
+}
+
+// The slider's right end is stored as it is, but the bar keeps the least
+// opacity, while the dialog is open, after it is closed and at the next
+// start, and a right click on it still opens the menu.
+TEST_F(TransparencyDialog, RightEndKeepsTheBarVisibleAndClickable)
+{
+    ASSERT_NO_FATAL_FAILURE(start({{"transparenz", "100"}}));
+    HWND dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    xdotool("key End");
+    EXPECT_TRUE(waitUntil([&] { return settingValue("transparenz") == "255"; }, 5000)) << settingValue("transparenz");
+    POINT box = closeBox(dialog);
+    ASSERT_GE(box.x, 0) << "no close box on the caption";
+    clickAt(box.x, box.y);
+    ASSERT_TRUE(waitUntil([&] { return !IsWindow(dialog); }, 5000)) << "the dialog stayed open";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "dialog closed" : "next start");
+        if (run == 1) {
+            program_.reset();
+            program_.reset(new Program());
+            bar_ = program_->waitForBar();
+            ASSERT_NE(bar_, nullptr);
+        }
+        EXPECT_EQ(barAlpha(bar_), kAlphaFloor);
+        RECT arrow{};
+        GetWindowRect(GetDlgItem(bar_, 11), &arrow);
+        clickAt((arrow.left + arrow.right) / 2, (arrow.top + arrow.bottom) / 2, 3);
+        EXPECT_TRUE(waitUntil([&] { return program_->openMenu() != nullptr; }, 5000)) << "no menu";
+        xdotool("key Escape");
+        EXPECT_TRUE(waitUntil([&] { return program_->openMenu() == nullptr; }, 5000));
+        EXPECT_EQ(settingValue("transparenz"), "255");
+    }
 }
 
 // A right click on the dialog's client area or on its slider opens the
@@ -275,7 +315,7 @@ TEST_F(TransparencyDialog, HeldOrWriteProtectedSettingsFile)
         EXPECT_TRUE(waitUntil([&] { return barAlpha(bar_) == 255 - position; }, 5000)) << position;
     }
     xdotool("key End");
-    EXPECT_TRUE(waitUntil([&] { return barAlpha(bar_) == 0; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return barAlpha(bar_) == kAlphaFloor; }, 5000));
     // Handled after the last key: its write is over by then.
     ASSERT_TRUE(chooseRebuildingItem(bar_, 16));
     EXPECT_EQ(settingsBytes(), stored);

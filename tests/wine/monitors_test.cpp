@@ -1,0 +1,91 @@
+// Two monitors side by side, the primary on the left (on-screen WxH+WxH):
+// the bar, parked across the right edge of the primary, neither shows nor
+// takes clicks on the second monitor, and on the primary it works as ever.
+#include "tests/wine/launcher_helpers.h"
+
+using namespace harness;
+
+namespace {
+
+// Whether the bar or one of its buttons is the window at this screen point.
+bool barAt(HWND bar, int x, int y)
+{
+    HWND hit = WindowFromPoint(POINT{x, y});
+    return hit && GetAncestor(hit, GA_ROOT) == bar;
+}
+
+// Pixels of the screen in this rectangle (every third) that are not black;
+// -1 when the screen could not be read.
+int litPixels(const RECT& area)
+{
+    HDC screen = GetDC(nullptr);
+    int lit = 0;
+    for (int y = area.top; y < area.bottom; y += 3) {
+        for (int x = area.left; x < area.right; x += 3) {
+            COLORREF colour = GetPixel(screen, x, y);
+            if (colour == CLR_INVALID) {
+                lit = -1;
+                break;
+            }
+            lit += colour != RGB(0, 0, 0) ? 1 : 0;
+        }
+    }
+    ReleaseDC(nullptr, screen);
+    return lit;
+}
+
+// The parts of the second monitor where the bar would lie: clear of it,
+// as they were before the program started (lit pixels then: before).
+void expectSecondMonitorClear(Program& program, HWND bar, int before)
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    RECT outer = windowRect(bar);
+    ASSERT_GT(outer.right, width) << "the bar does not reach the second monitor";
+    // The region follows a move a moment after the window has its place.
+    waitUntil([&] { return !barAt(bar, width, outer.top + 20); }, 5000);
+    for (int x : {width, width + 1, width + 300, static_cast<int>(outer.right) - 1}) {
+        EXPECT_FALSE(barAt(bar, x, outer.top + 20)) << "the bar takes input at x = " << x;
+    }
+    EXPECT_TRUE(barAt(bar, width - 1, outer.top + 20)) << "the part on the primary monitor is gone";
+    RECT beyond = {width, outer.top, outer.right, outer.bottom};
+    EXPECT_EQ(litPixels(beyond), before) << "the bar shows on the second monitor";
+    clickAt(width + 300, outer.top + 20, 3);
+    Sleep(700);  // a menu shows about 0.2 s after the click
+    EXPECT_EQ(program.openMenu(), nullptr) << "a right click on the second monitor opened the menu";
+    if (program.openMenu()) xdotool("key Escape");
+}
+
+class SecondMonitor : public OrniloTest {};
+
+TEST_F(SecondMonitor, ParkedBarStaysOffTheSecondMonitorAndWorksOnThePrimary)
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    ASSERT_EQ(GetSystemMetrics(SM_CMONITORS), 2);
+    ASSERT_EQ(GetSystemMetrics(SM_XVIRTUALSCREEN), 0);
+    ASSERT_GT(GetSystemMetrics(SM_CXVIRTUALSCREEN), width) << "no monitor right of the primary";
+    const int before = litPixels(RECT{width, 0, 2 * width - 20, 40});
+    ASSERT_GE(before, 0);
+
+    Program program;
+    HWND bar = program.waitForBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(windowRect(bar).left, width - 20);
+    ASSERT_NO_FATAL_FAILURE(expectSecondMonitorClear(program, bar, before));
+
+    // Slid in it lies wholly on the primary monitor: all of it shows.
+    ASSERT_TRUE(slideIn(bar));
+    // The region follows the move a moment after the window has its place.
+    EXPECT_TRUE(waitUntil([&] { return barAt(bar, 1, 20) && barAt(bar, width - 1, 20); }, 5000));
+    POINT last = slotCentre(bar, (width - 23 - 40) / 43);
+    ASSERT_TRUE(chooseFromMenu(program, last.x, last.y, "Down Down Right Return"));
+    EXPECT_TRUE(waitUntil([] { return !entryLines().empty(); }, 5000)) << "no entry on the last slot";
+
+    // Parked again: the second monitor is clear again.
+    HWND arrow = GetDlgItem(bar, 11);
+    RECT arrowRect = windowRect(arrow);
+    clickAt(arrowRect.left + 10, arrowRect.top + 20);
+    ASSERT_TRUE(waitUntil([&] { return windowRect(bar).left == width - 20; }, 5000)) << "the bar did not park";
+    ASSERT_NO_FATAL_FAILURE(expectSecondMonitorClear(program, bar, before));
+}
+
+}  // namespace
