@@ -111,6 +111,7 @@ static void addEntry(int slot, const std::string& target, HICON icon)
     appendEntry(slot, target);
     rebuildSlotFaces();
     readEntries(entryTable);
+    emptySlotUnlessStored(slot);
 }
 
 // Each step asks afresh whether the slot is free, so a path that fits two
