@@ -143,6 +143,28 @@ struct Case {
     bool written;
 };
 
+// Both profile files refused as a case says, until the end of the scope.
+class RefusedFiles {
+public:
+    explicit RefusedFiles(const Case& c)
+        : settings_(settingsFile(), c.attribute, c.immutable), entries_(entriesFile(), c.attribute, c.immutable)
+    {
+        if (c.share != ~0u) {
+            settingsHolder_.reset(new Holder(settingsFile(), c.share));
+            entriesHolder_.reset(new Holder(entriesFile(), c.share));
+        }
+        possible_ = !c.immutable || settings_.immutable();
+        if (!possible_) std::printf("[ skipped  ] %s: the file system refuses chattr +i here\n", c.name);
+    }
+    // False when the case needs chattr +i and the file system refuses it.
+    bool possible() const { return possible_; }
+
+private:
+    Refusal settings_, entries_;
+    std::unique_ptr<Holder> settingsHolder_, entriesHolder_;
+    bool possible_;
+};
+
 // Each case: 10 saves and 10 additions; the time per write is a figure.
 TEST_F(FileReplace, HeldReadOnlyAndRefusedFiles)
 {
@@ -165,17 +187,8 @@ TEST_F(FileReplace, HeldReadOnlyAndRefusedFiles)
         const std::string entriesBefore = readRaw(entriesFile());
         double milliseconds = 0;
         {
-            Refusal settingsRefusal(settingsFile(), c.attribute, c.immutable);
-            Refusal entriesRefusal(entriesFile(), c.attribute, c.immutable);
-            if (c.immutable && !settingsRefusal.immutable()) {
-                std::printf("[ skipped  ] %s: the file system refuses chattr +i here\n", c.name);
-                continue;
-            }
-            std::unique_ptr<Holder> settingsHolder, entriesHolder;
-            if (c.share != ~0u) {
-                settingsHolder.reset(new Holder(settingsFile(), c.share));
-                entriesHolder.reset(new Holder(entriesFile(), c.share));
-            }
+            RefusedFiles refused(c);
+            if (!refused.possible()) continue;
             LARGE_INTEGER frequency, begin, end;
             QueryPerformanceFrequency(&frequency);
             QueryPerformanceCounter(&begin);
@@ -226,17 +239,8 @@ TEST_F(FileReplace, AMarkedFileKeepsItsTemporaryFileWhileItCannotBeCompleted)
         ASSERT_TRUE(writeWholeFile(entriesFile(), kInterruptedCopyMark + entriesOld.substr(1)));
         const std::string settingsMarked = readRaw(settingsFile()), entriesMarked = readRaw(entriesFile());
         {
-            Refusal settingsRefusal(settingsFile(), c.attribute, c.immutable);
-            Refusal entriesRefusal(entriesFile(), c.attribute, c.immutable);
-            if (c.immutable && !settingsRefusal.immutable()) {
-                std::printf("[ skipped  ] %s: the file system refuses chattr +i here\n", c.name);
-                continue;
-            }
-            std::unique_ptr<Holder> settingsHolder, entriesHolder;
-            if (c.share != ~0u) {
-                settingsHolder.reset(new Holder(settingsFile(), c.share));
-                entriesHolder.reset(new Holder(entriesFile(), c.share));
-            }
+            RefusedFiles refused(c);
+            if (!refused.possible()) continue;
             for (int round = 0; round < 2; ++round) {
                 EXPECT_EQ(readSetting("textur", -1), -1);
                 EXPECT_TRUE(entryLines().empty());

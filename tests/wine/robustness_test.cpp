@@ -72,54 +72,6 @@ TEST_F(LockedFault, UnderTheLoaderLockTheProcessStillEndsWithZero)
     EXPECT_FALSE(fileExists(startupFolder() + "Ornilo.lnk"));
 }
 
-// A "Program Manager" window whose thread has stopped answering, as a hung
-// Explorer's does; released (and then answering) at the end.
-class HungDesktopIconsWindow {
-public:
-    explicit HungDesktopIconsWindow(bool visible) : visibleAtFirst_(visible)
-    {
-        ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        release_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        thread_ = CreateThread(nullptr, 0, run, this, 0, &threadId_);
-        WaitForSingleObject(ready_, 5000);
-    }
-    ~HungDesktopIconsWindow()
-    {
-        release();
-        PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
-        WaitForSingleObject(thread_, 5000);
-        CloseHandle(thread_);
-        CloseHandle(release_);
-        CloseHandle(ready_);
-    }
-    HungDesktopIconsWindow(const HungDesktopIconsWindow&) = delete;
-    HungDesktopIconsWindow& operator=(const HungDesktopIconsWindow&) = delete;
-    HWND window() const { return window_; }
-    bool visible() const { return IsWindowVisible(window_) != FALSE; }
-    void release() { SetEvent(release_); }
-
-private:
-    static DWORD WINAPI run(LPVOID self)
-    {
-        HungDesktopIconsWindow* me = static_cast<HungDesktopIconsWindow*>(self);
-        me->window_ = CreateWindowExA(WS_EX_TOOLWINDOW, "Static", "Program Manager",
-                                      WS_POPUP | (me->visibleAtFirst_ ? WS_VISIBLE : 0), 0, 700, 10, 10, nullptr,
-                                      nullptr, nullptr, nullptr);
-        SetEvent(me->ready_);
-        WaitForSingleObject(me->release_, INFINITE);
-        MSG message;
-        while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
-        DestroyWindow(me->window_);
-        return 0;
-    }
-    bool visibleAtFirst_;
-    HANDLE ready_ = nullptr;
-    HANDLE release_ = nullptr;
-    HANDLE thread_ = nullptr;
-    DWORD threadId_ = 0;
-    HWND window_ = nullptr;
-};
-
 class HungShell : public OrniloTest {};
 
 // The start and every reload hide or show the icons, the exit shows them:
@@ -139,7 +91,7 @@ TEST_F(HungShell, NeitherTheReloadNorTheExitWaitsForIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        HungDesktopIconsWindow icons(c.visible);
+        DesktopIconsWindow icons(c.visible, true);
         ASSERT_NE(icons.window(), nullptr);
         writeSettingsLines(settingsWith({{"Desktop", c.desktop}}));
         Program program;
