@@ -45,14 +45,14 @@ bool settle(HWND bar)
     return true;
 }
 
-class LockedFault : public OrniloTest {};
+class CrashReport : public OrniloTest {};
 
 // The shell link object's server is replaced by a shell extension whose
 // start-up overflows its stack; "Start with Windows" creates that object,
 // so the fault comes with the loader lock held and the report thread
 // cannot even start. The process still ends, with code 0, and shows the
 // desktop icons first.
-TEST_F(LockedFault, UnderTheLoaderLockTheProcessStillEndsWithZero)
+TEST_F(CrashReport, UnderTheLoaderLockTheProcessStillEndsWithZero)
 {
     ClassesValue server64(kShellLinkServer, testFolder() + "fault_attach64.dll");
     ClassesValue server32(std::string("Wow6432Node\\") + kShellLinkServer, testFolder() + "fault_attach32.dll");
@@ -70,6 +70,27 @@ TEST_F(LockedFault, UnderTheLoaderLockTheProcessStillEndsWithZero)
     EXPECT_EQ(code, 0u);
     EXPECT_TRUE(waitUntil([&] { return icons.visible(); }, 5000)) << "the desktop icons stay hidden";
     EXPECT_FALSE(fileExists(startupFolder() + "Ornilo.lnk"));
+}
+
+// The bound is for a report that shows no sign of life: a box waiting for
+// the user keeps the report going for as long as the user takes.
+TEST_F(CrashReport, ABoxWaitsForTheUserBeyondTheBound)
+{
+    Program program;
+    ASSERT_NE(program.waitForBar(), nullptr);
+    ASSERT_TRUE(program.injectFault());
+    HWND box = program.waitForBox("errorbeschreibung");
+    ASSERT_NE(box, nullptr);
+    Sleep(8000);  // the report ends a silent report thread after 5 s
+    EXPECT_TRUE(program.running()) << "the report ended while its box waited for the user";
+    ASSERT_TRUE(IsWindow(box));
+    dismissBox(box);
+    box = program.waitForBox("errorzeile");
+    ASSERT_NE(box, nullptr);
+    dismissBox(box);
+    DWORD code = 1234;
+    EXPECT_TRUE(program.waitForExit(10000, &code));
+    EXPECT_EQ(code, 0u);
 }
 
 class HungShell : public OrniloTest {};
