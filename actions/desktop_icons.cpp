@@ -15,6 +15,7 @@ void applyDesktopIcons()
     }
     setMenuItemState(kPopupMenu, kItemHideDesktopIcons, hide == 1);
     if (appState.desktopIconsWindow) {
-        ShowWindow(appState.desktopIconsWindow, hide == 1 ? SW_HIDE : SW_SHOW);
+        // Never waits on the shell: a hung Explorer must not hang the bar.
+        ShowWindowAsync(appState.desktopIconsWindow, hide == 1 ? SW_HIDE : SW_SHOW);
     }
 }

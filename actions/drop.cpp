@@ -145,6 +145,7 @@ static void addEntry(int slot, const std::string& target, HICON icon)
     appendEntry(slot, target);
     rebuildSlotFaces();
     readEntries(entryTable);
+    emptySlotUnlessStored(slot);
 }
 
 // A shortcut to a shell folder has no target, and an installer's shortcut

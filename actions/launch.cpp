@@ -32,7 +32,7 @@ void launchSlot(int gadget)
 static void showDesktopIconsAndExit(unsigned mode)
 {
     if (appState.desktopIconsWindow) {
-        ShowWindow(appState.desktopIconsWindow, SW_SHOW);
+        ShowWindowAsync(appState.desktopIconsWindow, SW_SHOW);
     }
     exitWindows(mode);
 }

@@ -36,6 +36,7 @@ void placeSystemEntry(const std::string& name)
     appendEntry(slot, name);
     readEntries(entryTable);
     rebuildSlotFaces();
+    emptySlotUnlessStored(slot);
 }
 
 void removeHoveredEntry()

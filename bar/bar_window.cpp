@@ -108,7 +108,7 @@ void applySticky(int sticky)
 
 // A texture outside 0..9 has no picture; its slots show the plain colour
 // rather than leaving gaps that still count as slots.
-static int slotImage(int texture)
+int slotImage(int texture)
 {
     int image = textureImage(texture);
     return image >= 0 ? image : kImagePlainSlot;

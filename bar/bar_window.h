@@ -12,3 +12,5 @@ bool buildSlots(int texture);
 // (a slot stored on a wider screen, a negative one) have no button.
 bool isSlotGadget(int gadget);
 int slotGadget(int slot);  // -1 when the slot has no button
+// The picture of an empty slot in this texture.
+int slotImage(int texture);

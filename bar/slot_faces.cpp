@@ -188,6 +188,22 @@ void drawSlotFaces(const EntryTable& table, int texture)
     }
 }
 
+// A write that was dropped (a read-only or held list) must not leave an
+// entry that looks stored but starts nothing.
+void emptySlotUnlessStored(int slot)
+{
+    for (int i = 0; i < entryTable.count; ++i) {
+        if (slotNumber(entryTable.slotText[i]) == slot) {
+            return;
+        }
+    }
+    int gadget = slotGadget(slot);
+    if (gadget >= 0) {
+        setGadgetImage(gadget, slotImage(settings.texture));
+        removeGadgetToolTip(gadget);
+    }
+}
+
 void rebuildSlotFaces()
 {
     static EntryTable fromFile;

@@ -8,6 +8,9 @@
 void loadImages();
 void drawSlotFaces(const EntryTable& table, int texture);
 void rebuildSlotFaces();
+// After an entry was written to the slot: unless the entry table read back
+// from the file holds it, the slot shows empty again.
+void emptySlotUnlessStored(int slot);
 // Icon index of a file, or null (also for "not a file with icons").
 HICON extractIcon(const std::string& file, int index);
 // The bare icon of an entry's face on a slot button, until faces are drawn.

@@ -54,16 +54,43 @@ static DWORD faultingThread = 0;
 static volatile LONG reporting = 0;
 static volatile DWORD reportThread = 0;
 
+// The report thread beats while its boxes wait for the user. A fault taken
+// while holding a lock the report needs (the loader lock in a shell
+// extension's start-up, the heap lock) keeps it from starting or from
+// opening a box: after this long without a beat the process ends anyway.
+static const UINT kReportBeatMs = 100;
+static const DWORD kReportStallMs = 5000;
+static volatile LONG reportBeats = 0;
+
+static VOID CALLBACK beatReport(HWND, UINT, UINT_PTR, DWORD)
+{
+    InterlockedIncrement(&reportBeats);
+}
+
 // The boxes need a stack of their own: a thread whose stack is used up
 // could not even open them. Windows of the faulting thread are left alone,
 // since that thread answers no message until the process ends.
 static DWORD WINAPI showFaultBoxes(LPVOID)
 {
     reportThread = GetCurrentThreadId();
+    InterlockedIncrement(&reportBeats);
+    SetTimer(nullptr, 0, kReportBeatMs, beatReport);  // the boxes' message loops run it
     faultBox("errorbeschreibung", faultDescription(faultCode), faultingThread);
     // The program keeps no source line numbers.
     faultBox("errorzeile", "-1", faultingThread);
     return 0;
+}
+
+// Returns when the report thread has ended or has stopped beating.
+static void waitForReport(HANDLE reporter)
+{
+    LONG seen = reportBeats;
+    DWORD silentMs = 0;
+    while (WaitForSingleObject(reporter, kReportBeatMs) == WAIT_TIMEOUT && silentMs < kReportStallMs) {
+        LONG beats = reportBeats;
+        silentMs = beats == seen ? silentMs + kReportBeatMs : 0;
+        seen = beats;
+    }
 }
 
 // Runs on the faulting thread and does as little as it can there.
@@ -81,7 +108,7 @@ static DWORD WINAPI showFaultBoxes(LPVOID)
     faultingThread = GetCurrentThreadId();
     HANDLE reporter = CreateThread(nullptr, kReportStackSize, showFaultBoxes, nullptr, 0, nullptr);
     if (reporter) {
-        WaitForSingleObject(reporter, INFINITE);
+        waitForReport(reporter);
     } else {
         showFaultBoxes(nullptr);
     }

@@ -41,6 +41,8 @@ static bool holdInstanceMutex()
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
+    // No "no disk in the drive" box for an entry on an empty drive, ever.
+    SetErrorMode(SEM_FAILCRITICALERRORS);
     initPlatform();
     if (!languageFileOpens()) {
         messageBox("Fehler", "Die Datei \xB4lang\\germ_eng.lang\xB4 fehlt das Programm wird beendet", WarningBoxIcon);

@@ -24,11 +24,11 @@ HWND gadgetHandle(int number)
     return validGadgetNumber(number) ? gadgetTable[number].handle : nullptr;
 }
 
-static void removeToolTip(int number)
+void removeGadgetToolTip(int number)
 {
     HWND handle = gadgetHandle(number);
-    HWND tips = windowTable[gadgetTable[number].window].toolTips;
-    if (!handle || !tips) {
+    HWND tips = handle ? windowTable[gadgetTable[number].window].toolTips : nullptr;
+    if (!tips) {
         return;
     }
     TOOLINFOA info = {};
@@ -43,7 +43,7 @@ static void freeGadget(int number)
     if (!gadgetHandle(number)) {
         return;
     }
-    removeToolTip(number);
+    removeGadgetToolTip(number);
     DestroyWindow(gadgetTable[number].handle);
     if (gadgetTable[number].icon) {
         DestroyIcon(gadgetTable[number].icon);
@@ -176,7 +176,7 @@ void setGadgetToolTip(int number, const std::string& text)
     if (!handle) {
         return;
     }
-    removeToolTip(number);
+    removeGadgetToolTip(number);
     HWND tips = toolTipsOf(gadgetTable[number].window);
     if (!tips) {
         return;

@@ -33,6 +33,7 @@ void setGadgetImage(int number, int image);
 // replaced or the gadget destroyed (also when there is no such gadget).
 void setGadgetIcon(int number, HICON icon);
 void setGadgetToolTip(int number, const std::string& text);
+void removeGadgetToolTip(int number);
 int gadgetState(int number);
 void setGadgetState(int number, int value);
 HWND gadgetHandle(int number);

@@ -70,13 +70,34 @@ CopyResult copyInPlace(const std::string& from, const std::string& to)
     if (size == 0) {
         ok = cutAt(file, 0);
     } else {
-        ok = writeAt(file, 1, bytes.data() + 1, size - 1) && cutAt(file, size);
+        // The body reaches the disk before the mark goes.
+        ok = writeAt(file, 1, bytes.data() + 1, size - 1) && cutAt(file, size) && FlushFileBuffers(file);
         fileStep();
         ok = ok && writeAt(file, 0, bytes.data(), 1);
     }
     CloseHandle(file);
     fileStep();
     return ok ? Copied : LeftMarked;
+}
+
+// So that a power cut after the replace leaves the new content, not a
+// file whose blocks never reached the disk.
+void flushToDisk(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        FlushFileBuffers(file);
+        CloseHandle(file);
+    }
+}
+
+// While the real file is marked, the temporary file is its only whole copy.
+void discardTemporary(const std::string& from, const std::string& to)
+{
+    if (!isMarkedMidCopy(to)) {
+        DeleteFileA(from.c_str());
+    }
 }
 
 }  // namespace
@@ -90,9 +111,10 @@ CopyResult copyInPlace(const std::string& from, const std::string& to)
 bool replaceFile(const std::string& from, const std::string& to)
 {
     if (isReadOnly(to)) {
-        DeleteFileA(from.c_str());
+        discardTemporary(from, to);
         return false;
     }
+    flushToDisk(from);
     CopyResult copied = Held;
     for (int attempt = 0; attempt < 2 && copied == Held; ++attempt) {
         if (attempt > 0) {
@@ -110,7 +132,7 @@ bool replaceFile(const std::string& from, const std::string& to)
     if (copied == LeftMarked) {
         return false;  // the temporary file completes it at the next read
     }
-    DeleteFileA(from.c_str());
+    discardTemporary(from, to);
     fileStep();
     return copied == Copied;
 }

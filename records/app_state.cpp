@@ -22,7 +22,7 @@ std::string programDirectory()
 void exitProgram()
 {
     if (appState.desktopIconsWindow) {
-        ShowWindow(appState.desktopIconsWindow, SW_SHOW);
+        ShowWindowAsync(appState.desktopIconsWindow, SW_SHOW);  // a hung shell must not stop the exit
     }
     releasePlatform();
     ExitProcess(0);

@@ -47,6 +47,16 @@ bool writeWholeFile(const std::string& path, const std::string& bytes)
     return ok;
 }
 
+bool isMarkedMidCopy(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    int first = std::fgetc(file);
+    std::fclose(file);
+    return first == static_cast<unsigned char>(kInterruptedCopyMark);
+}
+
 bool deleteFile(const std::string& path)
 {
     bool ok = std::remove(path.c_str()) == 0;

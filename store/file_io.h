@@ -12,14 +12,16 @@ bool writeWholeFile(const std::string& path, const std::string& bytes);
 
 // Moves from over to in one step: a reader sees either the old or the new
 // file, never a mixture and never none. False when the move failed; from
-// is then removed, unless to was left marked as an interrupted copy (see
-// below), which from completes at the next read.
+// is then removed, unless to is marked as an interrupted copy (see below):
+// from is then its only whole copy, which completes it at a later read.
 // On Windows, a file that another program holds open so that it cannot be
 // renamed over, but may be written, gets the content copied into it; while
 // that copy is incomplete the file's first byte is kInterruptedCopyMark,
 // which no enciphered file begins with. A read-only file is never written.
 bool replaceFile(const std::string& from, const std::string& to);
 const char kInterruptedCopyMark = '\0';
+// True when the file's first byte is kInterruptedCopyMark.
+bool isMarkedMidCopy(const std::string& path);
 
 bool deleteFile(const std::string& path);
 // True unless the file is known to be absent: a file that exists but cannot

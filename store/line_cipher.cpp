@@ -199,7 +199,9 @@ bool readEncipheredLines(const std::string& file, std::vector<std::string>& plai
 }
 
 // The temporary file of an interrupted copy was complete before the copy
-// began. Without one the file is read as it is: damaged, but readable.
+// began. A marked file without one holds no list to trust (its zero byte
+// would shift every later line), so it reads as damaged: no lines, and
+// nothing written over it.
 bool readEncipheredLines(const std::string& file, const std::string& temporary,
                          std::vector<std::string>& plainLines)
 {
@@ -209,11 +211,9 @@ bool readEncipheredLines(const std::string& file, const std::string& temporary,
         return false;
     if (!bytes.empty() && bytes[0] == kInterruptedCopyMark) {
         std::string complete;
-        if (readWholeFile(temporary, complete)) {
-            if (!replaceFile(temporary, file) || !readWholeFile(file, bytes))
-                return false;
-            fileStep();
-        }
+        if (!readWholeFile(temporary, complete) || !replaceFile(temporary, file) || !readWholeFile(file, bytes))
+            return false;
+        fileStep();
     }
     decipherLines(bytes, plainLines);
     return true;

@@ -25,7 +25,8 @@ void decipherInPlace(const std::string& file, const std::string& temporary);
 bool readEncipheredLines(const std::string& file, std::vector<std::string>& plainLines);
 // The same, first completing a copy into the file that a kill interrupted
 // (see replaceFile) from the temporary file. False also when such a copy
-// cannot be completed now: nothing may then write the temporary file.
+// cannot be completed now (nothing may then write the temporary file), and
+// for a marked file without its temporary file, which is damaged.
 bool readEncipheredLines(const std::string& file, const std::string& temporary,
                          std::vector<std::string>& plainLines);
 bool writeEncipheredLines(const std::string& file, const std::string& temporary,

@@ -8,6 +8,7 @@ bool replaceFile(const std::string& from, const std::string& to)
 {
     if (std::rename(from.c_str(), to.c_str()) == 0)
         return true;
-    deleteFile(from);
+    if (!isMarkedMidCopy(to))
+        deleteFile(from);
     return false;
 }

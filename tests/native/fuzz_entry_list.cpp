@@ -1,7 +1,8 @@
 // libFuzzer target: the entry list reader and the operations on top of it,
 // one per input (its last byte picks the operation and the slot). Any file
 // reads into at most 101 entries, the first pairs of its lines; an added
-// slot comes last, and a removed one leaves no line with its number.
+// slot comes last, and a removed one leaves no line with its number. A file
+// marked as an interrupted copy, with no temporary file, is damaged.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +65,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string slotText = std::to_string(slot);
     const std::string target = "C:\\Programme\\x.exe";
     std::vector<std::string> after;
+    // A marked file without its temporary file is damaged: it reads as no
+    // entries, and nothing writes over it.
+    if (!bytes.empty() && bytes[0] == kInterruptedCopyMark) {
+        EntryTable table;
+        readEntries(table);
+        if (table.count != 0 || isSlotTaken(slot))
+            std::abort();
+        appendEntry(slot, target);
+        removeEntries(slot);
+        std::string now;
+        if (!readWholeFile(file, now) || now != bytes)
+            std::abort();
+        return 0;
+    }
     switch (choice & 3) {
     case 0: {
         EntryTable table;

@@ -455,11 +455,61 @@ TEST_F(KillSafety, AnInterruptedCopyInPlaceIsCompletedByTheNextRead)
             EXPECT_EQ(readBytes(kind.file), kind.newBytes);
             EXPECT_FALSE(exists(kind.temporary));
         }
-        // Without its temporary file a marked file is read as it is, and a
-        // read changes nothing.
+        // Without its temporary file a marked file is not read, and a read
+        // changes nothing.
         writeBytes(kind.file, std::string(1, '\0') + kind.oldBytes.substr(1));
         kind.readsNew();
         EXPECT_EQ(readBytes(kind.file), std::string(1, '\0') + kind.oldBytes.substr(1)) << kind.name;
+    }
+}
+
+// A marked file whose temporary file is gone (or a file of zeros left by a
+// power cut) holds no list to trust: its zero byte would shift every later
+// pair. It reads as damaged, and only a command that writes a whole new
+// file replaces it.
+TEST_F(KillSafety, AMarkedFileWithoutItsTemporaryFileIsDamaged)
+{
+    writeEnciphered(entryFile(), {"5", "C:\\a.exe", "7", "C:\\b.exe", "9", "Papierkorb"});
+    resetSettings();
+    saveSetting("textur", 7);
+    const std::string files[] = {entryFile(), settingsFile()};
+    const struct {
+        const char* name;
+        std::string (*damage)(const std::string& bytes);
+    } damages[] = {
+        {"marked", [](const std::string& bytes) { return std::string(1, '\0') + bytes.substr(1); }},
+        {"zeros", [](const std::string& bytes) { return std::string(bytes.size(), '\0'); }},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        std::string damaged[2];
+        for (int k = 0; k < 2; ++k) {
+            damaged[k] = damage.damage(readBytes(files[k]));
+            writeBytes(files[k], damaged[k]);
+        }
+        EntryTable table;
+        readEntries(table);
+        EXPECT_EQ(table.count, 0);
+        EXPECT_FALSE(isSlotTaken(7));
+        appendEntry(3, "C:\\c.exe");
+        removeEntries(5);
+        Settings loaded;
+        loaded.texture = 99;
+        loadSettings(loaded);
+        EXPECT_EQ(loaded.texture, 0);
+        EXPECT_EQ(readSetting("textur", -1), -1);
+        saveSetting("sound", 1);
+        for (int k = 0; k < 2; ++k)
+            EXPECT_EQ(readBytes(files[k]), damaged[k]) << files[k] << " was written over";
+
+        // Removing every entry writes a whole new list: none.
+        clearEntries(table);
+        EXPECT_FALSE(exists(entryFile()));
+        appendEntry(3, "C:\\c.exe");
+        readEntries(table);
+        EXPECT_EQ(tableLines(table), (Lines{"3", "C:\\c.exe"}));
+        writeEnciphered(entryFile(), {"5", "C:\\a.exe", "7", "C:\\b.exe", "9", "Papierkorb"});
+        resetSettings();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <memory>
 #include <random>
 
 #include "store/file_io.h"
@@ -142,6 +143,28 @@ struct Case {
     bool written;
 };
 
+// Both profile files refused as a case says, until the end of the scope.
+class RefusedFiles {
+public:
+    explicit RefusedFiles(const Case& c)
+        : settings_(settingsFile(), c.attribute, c.immutable), entries_(entriesFile(), c.attribute, c.immutable)
+    {
+        if (c.share != ~0u) {
+            settingsHolder_.reset(new Holder(settingsFile(), c.share));
+            entriesHolder_.reset(new Holder(entriesFile(), c.share));
+        }
+        possible_ = !c.immutable || settings_.immutable();
+        if (!possible_) std::printf("[ skipped  ] %s: the file system refuses chattr +i here\n", c.name);
+    }
+    // False when the case needs chattr +i and the file system refuses it.
+    bool possible() const { return possible_; }
+
+private:
+    Refusal settings_, entries_;
+    std::unique_ptr<Holder> settingsHolder_, entriesHolder_;
+    bool possible_;
+};
+
 // Each case: 10 saves and 10 additions; the time per write is a figure.
 TEST_F(FileReplace, HeldReadOnlyAndRefusedFiles)
 {
@@ -164,17 +187,8 @@ TEST_F(FileReplace, HeldReadOnlyAndRefusedFiles)
         const std::string entriesBefore = readRaw(entriesFile());
         double milliseconds = 0;
         {
-            Refusal settingsRefusal(settingsFile(), c.attribute, c.immutable);
-            Refusal entriesRefusal(entriesFile(), c.attribute, c.immutable);
-            if (c.immutable && !settingsRefusal.immutable()) {
-                std::printf("[ skipped  ] %s: the file system refuses chattr +i here\n", c.name);
-                continue;
-            }
-            std::unique_ptr<Holder> settingsHolder, entriesHolder;
-            if (c.share != ~0u) {
-                settingsHolder.reset(new Holder(settingsFile(), c.share));
-                entriesHolder.reset(new Holder(entriesFile(), c.share));
-            }
+            RefusedFiles refused(c);
+            if (!refused.possible()) continue;
             LARGE_INTEGER frequency, begin, end;
             QueryPerformanceFrequency(&frequency);
             QueryPerformanceCounter(&begin);
@@ -197,6 +211,134 @@ TEST_F(FileReplace, HeldReadOnlyAndRefusedFiles)
         EXPECT_FALSE(fileExists(settingsTemporaryFile()));
         EXPECT_FALSE(fileExists(entriesTemporaryFile()));
         std::printf("[ figures  ] %s: %.1f ms per write\n", c.name, milliseconds);
+    }
+}
+
+// A copy in place that a kill interrupted, and then a file that refuses the
+// completion: the temporary file is the only whole copy and stays. Reads
+// meanwhile see a damaged file (no entries, the default) and write nothing;
+// the first read once the refusal is lifted completes the copy.
+TEST_F(FileReplace, AMarkedFileKeepsItsTemporaryFileWhileItCannotBeCompleted)
+{
+    const Case cases[] = {
+        {"read-only attribute", ~0u, true, false, false},
+        {"immutable", ~0u, false, true, false},
+        {"held, sharing reading only", FILE_SHARE_READ, false, false, false},
+    };
+    const Lines newEntries = {"1", "a", "2", "b"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare(3, {"1", "a"});
+        const std::string settingsOld = readRaw(settingsFile()), entriesOld = readRaw(entriesFile());
+        prepare(5, newEntries);
+        ASSERT_TRUE(CopyFileA(settingsFile().c_str(), settingsTemporaryFile().c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA(entriesFile().c_str(), entriesTemporaryFile().c_str(), FALSE));
+        const std::string settingsNew = readRaw(settingsFile()), entriesNew = readRaw(entriesFile());
+        // Killed after the mark: the old content with its first byte zero.
+        ASSERT_TRUE(writeWholeFile(settingsFile(), kInterruptedCopyMark + settingsOld.substr(1)));
+        ASSERT_TRUE(writeWholeFile(entriesFile(), kInterruptedCopyMark + entriesOld.substr(1)));
+        const std::string settingsMarked = readRaw(settingsFile()), entriesMarked = readRaw(entriesFile());
+        {
+            RefusedFiles refused(c);
+            if (!refused.possible()) continue;
+            for (int round = 0; round < 2; ++round) {
+                EXPECT_EQ(readSetting("textur", -1), -1);
+                EXPECT_TRUE(entryLines().empty());
+                saveSetting("sound", 1);
+                appendEntry(7, "c");
+            }
+            EXPECT_EQ(readRaw(settingsFile()), settingsMarked);
+            EXPECT_EQ(readRaw(entriesFile()), entriesMarked);
+            EXPECT_EQ(readRaw(settingsTemporaryFile()), settingsNew) << "the only whole copy is gone";
+            EXPECT_EQ(readRaw(entriesTemporaryFile()), entriesNew) << "the only whole copy is gone";
+        }
+        EXPECT_EQ(readSetting("textur", -1), 5);
+        EXPECT_EQ(entryLines(), newEntries);
+        EXPECT_EQ(readRaw(settingsFile()), settingsNew);
+        EXPECT_EQ(readRaw(entriesFile()), entriesNew);
+        EXPECT_FALSE(fileExists(settingsTemporaryFile()));
+        EXPECT_FALSE(fileExists(entriesTemporaryFile()));
+    }
+}
+
+// Every FlushFileBuffers of this process, with what the file held then.
+struct Flush {
+    std::string path;
+    LONGLONG size;
+    std::string entriesThen;  // the real entry list at that moment
+};
+std::vector<Flush> flushes;
+BOOL(WINAPI* systemFlush)(HANDLE) = nullptr;
+
+BOOL WINAPI recordFlush(HANDLE file)
+{
+    char name[MAX_PATH * 2] = "";
+    GetFinalPathNameByHandleA(file, name, sizeof name, 0);
+    LARGE_INTEGER size{};
+    GetFileSizeEx(file, &size);
+    flushes.push_back(Flush{name, size.QuadPart, readRaw(entriesFile())});
+    return systemFlush(file);
+}
+
+}  // namespace
+
+// The import slot through which this program calls FlushFileBuffers.
+extern "C" BOOL(WINAPI* __imp_FlushFileBuffers)(HANDLE);
+
+namespace {
+
+// Points this program's calls of FlushFileBuffers at recordFlush for one test.
+class FlushRecorder {
+public:
+    FlushRecorder()
+    {
+        flushes.clear();
+        systemFlush = __imp_FlushFileBuffers;
+        swap(recordFlush);
+    }
+    ~FlushRecorder() { swap(systemFlush); }
+    FlushRecorder(const FlushRecorder&) = delete;
+    FlushRecorder& operator=(const FlushRecorder&) = delete;
+
+private:
+    static void swap(BOOL(WINAPI* to)(HANDLE))
+    {
+        DWORD old = 0;
+        VirtualProtect(&__imp_FlushFileBuffers, sizeof to, PAGE_READWRITE, &old);
+        __imp_FlushFileBuffers = to;
+        VirtualProtect(&__imp_FlushFileBuffers, sizeof to, old, &old);
+    }
+};
+
+bool endsWithNoCase(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && lstrcmpiA(text.c_str() + text.size() - tail.size(), tail.c_str()) == 0;
+}
+
+// A power cut right after the replace must find the new bytes on the disk:
+// the temporary file is flushed, whole, before it replaces the list, both
+// when it is renamed over it and when it is copied into a held file.
+TEST_F(FileReplace, TheTemporaryFileIsFlushedBeforeItReplacesTheFile)
+{
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held, sharing writing" : "not held");
+        prepare(0, {"1", "a"});
+        const std::string before = readRaw(entriesFile());
+        std::unique_ptr<Holder> holder;
+        if (held) holder.reset(new Holder(entriesFile(), FILE_SHARE_READ | FILE_SHARE_WRITE));
+        std::vector<Flush> seen;
+        {
+            FlushRecorder recorder;
+            appendEntry(2, "b");
+            seen = flushes;
+        }
+        const std::string after = readRaw(entriesFile());
+        ASSERT_NE(after, before);
+        bool flushedFirst = false;
+        for (const Flush& flush : seen)
+            flushedFirst = flushedFirst || (endsWithNoCase(flush.path, "\\icons2.orni") &&
+                                            flush.size == LONGLONG(after.size()) && flush.entriesThen == before);
+        EXPECT_TRUE(flushedFirst) << seen.size() << " flushes, none of the whole temporary file before the replace";
     }
 }
 

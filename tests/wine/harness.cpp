@@ -741,7 +741,8 @@ bool menuMarkOfItem(Program& program, HWND bar, int place, bool intoSubmenu)
     return item.checked;
 }
 
-DesktopIconsWindow::DesktopIconsWindow()
+DesktopIconsWindow::DesktopIconsWindow(bool visible, bool hung)
+    : visibleAtFirst_(visible), release_(CreateEventA(nullptr, TRUE, !hung, nullptr))
 {
     ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     thread_ = CreateThread(nullptr, 0, run, this, 0, &threadId_);
@@ -750,18 +751,22 @@ DesktopIconsWindow::DesktopIconsWindow()
 
 DesktopIconsWindow::~DesktopIconsWindow()
 {
+    release();
     PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
     WaitForSingleObject(thread_, 5000);
     CloseHandle(thread_);
     CloseHandle(ready_);
+    CloseHandle(release_);
 }
 
 DWORD WINAPI DesktopIconsWindow::run(LPVOID self)
 {
     DesktopIconsWindow* me = static_cast<DesktopIconsWindow*>(self);
-    me->window_ = CreateWindowExA(WS_EX_TOOLWINDOW, "Static", "Program Manager", WS_POPUP | WS_VISIBLE, 0, 700,
-                                  10, 10, nullptr, nullptr, nullptr, nullptr);
+    me->window_ = CreateWindowExA(WS_EX_TOOLWINDOW, "Static", "Program Manager",
+                                  WS_POPUP | (me->visibleAtFirst_ ? WS_VISIBLE : 0), 0, 700, 10, 10, nullptr,
+                                  nullptr, nullptr, nullptr);
     SetEvent(me->ready_);
+    WaitForSingleObject(me->release_, INFINITE);
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
     DestroyWindow(me->window_);

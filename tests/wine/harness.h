@@ -154,19 +154,23 @@ bool menuMarkOfItem(Program& program, HWND bar, int place, bool intoSubmenu);
 
 // A stand-in for the shell's desktop-icons window ("Program Manager"),
 // which plain Wine lacks. Its own thread answers messages, so that the
-// program's ShowWindow calls on it never wait on the test.
+// program's ShowWindow calls on it never wait on the test; made hung, the
+// thread stops answering, as a hung Explorer's does, until release().
 class DesktopIconsWindow {
 public:
-    DesktopIconsWindow();
+    explicit DesktopIconsWindow(bool visible = true, bool hung = false);
     ~DesktopIconsWindow();
     DesktopIconsWindow(const DesktopIconsWindow&) = delete;
     DesktopIconsWindow& operator=(const DesktopIconsWindow&) = delete;
     HWND window() const { return window_; }
     bool visible() const { return IsWindowVisible(window_) != FALSE; }
     void show(bool visible) { ShowWindow(window_, visible ? SW_SHOW : SW_HIDE); }
+    void release() { SetEvent(release_); }
 
 private:
     static DWORD WINAPI run(LPVOID self);
+    bool visibleAtFirst_;
+    HANDLE release_;
     HANDLE ready_ = nullptr;
     HANDLE thread_ = nullptr;
     DWORD threadId_ = 0;

@@ -169,8 +169,13 @@ const SettingsCase kSettingsCases[] = {
     {"a 10 MB line", Content, [] { return std::string(kLongLine, '7') + "\r\n"; }, false, true, -1},
     {"200,000 lines", Content, [] { return settingsLines(kManyLines - 7); }, true, true, kManyLines},
     {"NUL bytes", Content,
-     [] { return std::string("\0\0", 2) + encipherLine("sticky = 1") + std::string("\0", 1) + encipherLine("textur = 3") +
+     [] { return encipherLine("sticky = 1") + std::string("\0\0", 2) + encipherLine("textur = 3") +
                  std::string("\0\r\n\0", 4); }, true, true, 2},
+    // The mark of a copy in place cut short, with no temporary file to
+    // complete it: damaged, so neither read nor written over.
+    {"a first NUL byte", Content,
+     [] { return std::string("\0\0", 2) + encipherLine("sticky = 1") + std::string("\0", 1) + encipherLine("textur = 3") +
+                 std::string("\0\r\n\0", 4); }, false, false, -1},
     {"odd-length and lower-case hex", Content,
      [] { return lowerCase(encipherLine("sticky = 1")) + "\r\n" + encipherLine("textur = 3") + "F\r\n"; }, true,
      true, 2},

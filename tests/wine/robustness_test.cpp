@@ -1,0 +1,210 @@
+// Faults from outside the program that must not freeze it or mislead the
+// user: a fault while a lock the crash report needs is held, a shell whose
+// "Program Manager" no longer answers, and an entry list that refuses a
+// write while an entry is dropped or placed.
+#include "tests/wine/launcher_helpers.h"
+
+#include <commctrl.h>
+
+#include <cstdio>
+
+#include "store/file_io.h"
+#include "tests/wine/unix_files.h"
+
+using namespace harness;
+
+namespace {
+
+const char kShellLinkServer[] = "CLSID\\{00021401-0000-0000-C000-000000000046}\\InprocServer32";
+const int kItemSoundOff = 16;
+const int kItemExit = 0;
+const int kItemAutostart = 34;
+
+std::string testFolder()
+{
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return folderOf(path);
+}
+
+std::string readRaw(const std::string& path)
+{
+    std::string bytes;
+    readWholeFile(path, bytes);
+    return bytes;
+}
+
+// Two round trips through the program's message loop: whatever was posted
+// to it before the first (a drop, a menu choice) has been handled after the
+// second.
+bool settle(HWND bar)
+{
+    DWORD_PTR answer = 0;
+    for (int trip = 0; trip < 2; ++trip)
+        if (!SendMessageTimeoutA(bar, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer)) return false;
+    return true;
+}
+
+class CrashReport : public OrniloTest {};
+
+// The shell link object's server is replaced by a shell extension whose
+// start-up overflows its stack; "Start with Windows" creates that object,
+// so the fault comes with the loader lock held and the report thread
+// cannot even start. The process still ends, with code 0, and shows the
+// desktop icons first.
+TEST_F(CrashReport, UnderTheLoaderLockTheProcessStillEndsWithZero)
+{
+    ClassesValue server64(kShellLinkServer, testFolder() + "fault_attach64.dll");
+    ClassesValue server32(std::string("Wow6432Node\\") + kShellLinkServer, testFolder() + "fault_attach32.dll");
+    DesktopIconsWindow icons;
+    writeSettingsLines(settingsWith({{"Desktop", "1"}}));
+    Program program;
+    HWND bar = program.waitForBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !icons.visible(); }, 5000)) << "icons not hidden";
+    ASSERT_TRUE(PostMessageA(bar, WM_COMMAND, kItemAutostart, 0));
+    const DWORD chosen = GetTickCount();
+    DWORD code = 1234;
+    ASSERT_TRUE(program.waitForExit(30000, &code)) << "the crash report hangs";
+    std::printf("[ figures  ] the process ended %lu ms after the choice\n", GetTickCount() - chosen);
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(waitUntil([&] { return icons.visible(); }, 5000)) << "the desktop icons stay hidden";
+    EXPECT_FALSE(fileExists(startupFolder() + "Ornilo.lnk"));
+}
+
+// The bound is for a report that shows no sign of life: a box waiting for
+// the user keeps the report going for as long as the user takes.
+TEST_F(CrashReport, ABoxWaitsForTheUserBeyondTheBound)
+{
+    Program program;
+    ASSERT_NE(program.waitForBar(), nullptr);
+    ASSERT_TRUE(program.injectFault());
+    HWND box = program.waitForBox("errorbeschreibung");
+    ASSERT_NE(box, nullptr);
+    Sleep(8000);  // the report ends a silent report thread after 5 s
+    EXPECT_TRUE(program.running()) << "the report ended while its box waited for the user";
+    ASSERT_TRUE(IsWindow(box));
+    dismissBox(box);
+    box = program.waitForBox("errorzeile");
+    ASSERT_NE(box, nullptr);
+    dismissBox(box);
+    DWORD code = 1234;
+    EXPECT_TRUE(program.waitForExit(10000, &code));
+    EXPECT_EQ(code, 0u);
+}
+
+class HungShell : public OrniloTest {};
+
+// The start and every reload hide or show the icons, the exit shows them:
+// none of them waits for the shell (a start that waited would not take the
+// command that reloads). Once the shell answers again it gets the requests
+// in order, the exit's last. (Wine asks a window of another thread only
+// when its visibility would change, so each way is tried.)
+TEST_F(HungShell, NeitherTheReloadNorTheExitWaitsForIt)
+{
+    const struct {
+        const char* name;
+        bool visible;
+        const char* desktop;
+    } cases[] = {
+        {"icons shown, hidden at the start", true, "1"},
+        {"icons hidden, shown at the start", false, "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DesktopIconsWindow icons(c.visible, true);
+        ASSERT_NE(icons.window(), nullptr);
+        writeSettingsLines(settingsWith({{"Desktop", c.desktop}}));
+        Program program;
+        HWND bar = program.waitForBar();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(chooseRebuildingItem(bar, kItemSoundOff)) << "the start or the reload hangs on the shell";
+        ASSERT_TRUE(PostMessageA(bar, WM_COMMAND, kItemExit, 0));
+        DWORD code = 1234;
+        EXPECT_TRUE(program.waitForExit(10000, &code)) << "the exit hangs on the shell";
+        EXPECT_EQ(code, 0u);
+        icons.release();
+        DWORD_PTR answer = 0;
+        ASSERT_TRUE(SendMessageTimeoutA(icons.window(), WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer));
+        EXPECT_TRUE(icons.visible()) << "the exit did not show the desktop icons";
+    }
+}
+
+// The tools of the program's tool-tip windows: one per slot with a tip.
+int toolTipCount(const Program& program)
+{
+    struct Search {
+        DWORD pid;
+        int count;
+    } search{program.pid(), 0};
+    EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            Search* s = reinterpret_cast<Search*>(param);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(window, &pid);
+            DWORD_PTR tools = 0;
+            if (pid == s->pid && className(window) == "tooltips_class32" &&
+                SendMessageTimeoutA(window, TTM_GETTOOLCOUNT, 0, 0, SMTO_ABORTIFHUNG, 2000, &tools))
+                s->count += static_cast<int>(tools);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.count;
+}
+
+// chattr +i for one test, undone at its end.
+class ImmutableFile {
+public:
+    explicit ImmutableFile(const std::string& path) : path_(path), set_(setImmutable(path, true)) {}
+    ~ImmutableFile()
+    {
+        if (set_) EXPECT_TRUE(setImmutable(path_, false)) << "still immutable: " << path_;
+    }
+    bool set() const { return set_; }
+    ImmutableFile(const ImmutableFile&) = delete;
+    ImmutableFile& operator=(const ImmutableFile&) = delete;
+
+private:
+    std::string path_;
+    bool set_;
+};
+
+// "Drucker" from the system entry submenu, the second element of the menu.
+const char kPlacePrinterKeys[] = "Down Down Right Down Down Down Down Down Return";
+
+class UnstoredEntries : public OrniloTest {};
+
+// The sound and the face come before the write; when the write is refused,
+// the slot goes back to what the list holds before the turn ends.
+TEST_F(UnstoredEntries, ADropAndASystemEntryTheListRefusesLeaveTheirSlotEmpty)
+{
+    TempFolder files("Ornilo Schreibschutz");
+    const std::string program = placeRecorder(files.path(), "Rechner.exe");
+    writeEntries({{"0", "Papierkorb"}});
+    const std::string before = readRaw(entriesFile());
+    ImmutableFile refusal(entriesFile());
+    ASSERT_TRUE(refusal.set()) << "chattr +i does not work on the profile folder";
+    Program bar;
+    HWND window = bar.waitForBar();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(slideIn(window));
+    ASSERT_EQ(facedSlots(window), std::vector<int>{0});
+    ASSERT_EQ(toolTipCount(bar), 1);
+
+    POINT two = slotCentre(window, 2);
+    ASSERT_EQ(dropFiles(two.x, two.y, {program}), "ok");
+    ASSERT_TRUE(settle(window));
+    EXPECT_EQ(facedSlots(window), std::vector<int>{0}) << "the dropped program looks stored";
+    EXPECT_EQ(toolTipCount(bar), 1) << "the dropped program has a tool tip";
+
+    POINT four = slotCentre(window, 4);
+    ASSERT_TRUE(chooseFromMenu(bar, four.x, four.y, kPlacePrinterKeys));
+    ASSERT_TRUE(settle(window));
+    EXPECT_EQ(facedSlots(window), std::vector<int>{0}) << "the printers look stored";
+    EXPECT_EQ(toolTipCount(bar), 1) << "the printers have a tool tip";
+
+    EXPECT_EQ(readRaw(entriesFile()), before);
+    EXPECT_EQ(bar.box("Fehler"), nullptr);
+}
+
+}  // namespace
