@@ -13,7 +13,11 @@ add_library(ornilo_platform STATIC ${ORNILO_PLATFORM_SOURCES})
 target_include_directories(ornilo_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(ornilo_platform PRIVATE ${ORNILO_WINDOWS_DEFINES})
 target_compile_options(ornilo_platform PRIVATE -ffunction-sections -Wall -Wextra)
-target_link_libraries(ornilo_platform PUBLIC comctl32 shell32 ole32 uuid gdi32 user32 winmm advapi32)
+# The shell, COM, the common controls and the sound library are loaded when
+# first called (see delay-load.cmake).
+include(${CMAKE_SOURCE_DIR}/cmake/delay-load.cmake)
+ornilo_delay_load_libraries(ORNILO_DELAY_LOADED comctl32 shell32 ole32 winmm)
+target_link_libraries(ornilo_platform PUBLIC ${ORNILO_DELAY_LOADED} uuid gdi32 user32 advapi32)
 
 # Everything above: the shared records, bar, actions and the loop, without
 # the entry point, so that tests can link the same code.

@@ -12,18 +12,25 @@ void initPlatform();
 void releasePlatform();
 
 // --- windows -------------------------------------------------------------
-bool openBorderlessWindow(int number, int x, int y, int width, int height);
+// A borderless tool window of that colour, accepting dropped files, hidden
+// until shown; layered (see setWindowAlpha) where the system can.
+bool openToolWindow(int number, int x, int y, int width, int height, unsigned color, bool layered);
+void showWindowInactive(int number);  // shown without taking the focus
 bool openDialogWindow(int number, int x, int y, int clientWidth, int clientHeight, const char* title);
 void closeWindow(int number);
 HWND windowHandle(int number);
 int windowNumber(HWND window);  // the numbered window of window or its parent, -1 if none
 void moveWindowTo(int number, int x, int y);  // same size, no activation, same z-order
 void setWindowColor(int number, unsigned color);
-void setWindowClipsChildren(int number);  // erase only outside visible children
 
 // --- gadgets -------------------------------------------------------------
 // Gadgets created from here on are children of this numbered window.
 bool setGadgetParentWindow(int window);
+// Gadgets made while painting is held stay unseen, and so do the pictures
+// set on them; the window shows its old face until the release shows them
+// all in one repaint.
+void holdGadgetPainting();
+void releaseGadgetPainting();
 bool createImageButton(int number, int x, int y, int width, int height, int image);
 bool createTrackBar(int number, int x, int y, int width, int height, int minimum, int maximum);
 void setGadgetImage(int number, int image);

@@ -161,15 +161,32 @@ static bool storeWindow(int number, HWND handle)
     return true;
 }
 
-bool openBorderlessWindow(int number, int x, int y, int width, int height)
+// Made in its final form, still hidden, so that it appears once and as it
+// is: no taskbar button and no place in the task switcher, files may be
+// dropped on it, its children are not painted over, and when layered it
+// stays unseen until its alpha is set.
+bool openToolWindow(int number, int x, int y, int width, int height, unsigned color, bool layered)
 {
     if (!validWindowNumber(number)) {
         return false;
     }
     closeWindow(number);
-    HWND handle = CreateWindowExA(0, kBarClass, "", WS_POPUP | WS_VISIBLE, x, y, width, height,
+    DWORD exStyle = WS_EX_TOOLWINDOW | WS_EX_ACCEPTFILES | (layered ? WS_EX_LAYERED : 0);
+    HWND handle = CreateWindowExA(exStyle, kBarClass, "", WS_POPUP | WS_CLIPCHILDREN, x, y, width, height,
                                   nullptr, nullptr, programInstance, nullptr);
-    return storeWindow(number, handle);
+    if (!storeWindow(number, handle)) {
+        return false;
+    }
+    windowTable[number].background = CreateSolidBrush(color);
+    return true;
+}
+
+void showWindowInactive(int number)
+{
+    HWND handle = windowHandle(number);
+    if (handle) {
+        ShowWindow(handle, SW_SHOWNOACTIVATE);
+    }
 }
 
 bool openDialogWindow(int number, int x, int y, int clientWidth, int clientHeight, const char* title)
@@ -222,14 +239,6 @@ void setWindowColor(int number, unsigned color)
     }
     windowTable[number].background = CreateSolidBrush(color);
     InvalidateRect(handle, nullptr, TRUE);
-}
-
-void setWindowClipsChildren(int number)
-{
-    HWND handle = windowHandle(number);
-    if (handle) {
-        SetWindowLongPtrA(handle, GWL_STYLE, GetWindowLongPtrA(handle, GWL_STYLE) | WS_CLIPCHILDREN);
-    }
 }
 
 void releaseWindows()
