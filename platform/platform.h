@@ -84,6 +84,12 @@ Event waitEvent();
 
 // --- threads, boxes, system ----------------------------------------------
 void startThread(void (*procedure)());
+// The last-write time of a file (0 unless found). A file on a drive that is
+// not a local disk (removable, network, a share) is asked on a worker,
+// waited for at most waitMs; while that worker waits on, the drive answers
+// unreachable at once.
+enum FileAnswer { FileFound, FileMissing, FileUnreachable };
+FileAnswer fileWriteTime(const std::string& path, DWORD waitMs, unsigned long long& written);
 enum BoxIcon { NoBoxIcon, WarningBoxIcon };
 void messageBox(const char* title, const char* text, BoxIcon icon);
 // The same box, without an icon, shown while faultingThread is stopped: its
