@@ -4,7 +4,8 @@
 #     one-window program, and to the first idle against the same program
 #     that also creates 24 image buttons (the bar's fixed work at 1024 px),
 #     started alternately (fastest and median); plus where the time goes, step by step (a profile), and
-#     the cost of loading the system DLLs ornilo.exe imports;
+#     the cost of loading the system DLLs ornilo.exe imports, and of each
+#     library it loads at its first call, had it loaded that one at start;
 #   - reloadBar at 1920 px with 43 entries against creating 44 image buttons;
 #   - one saveSetting against writing the same bytes to a temporary file and
 #     renaming it over the real one;
@@ -63,6 +64,7 @@ echo
   "$WINE_RUN" "$BENCH/bench_startup_timer.exe" "$STARTS" "$EXE" OrniloBar "$MINIMAL" OrniloBenchMinimal \
     "$IMPORTS" OrniloBenchImports "$BUTTONS" OrniloBenchButtons >"$OUT/startup.txt" 2>&1
   "$WINE_RUN" "$BENCH/bench_figures.exe" profile "$STARTS" >"$OUT/profile.txt" 2>&1
+  "$WINE_RUN" "$BENCH/bench_figures.exe" libraries "$STARTS" >"$OUT/libraries.txt" 2>&1
   "$WINE_RUN" "$BENCH/bench_figures.exe" memory "$COMMANDS" "$EXE" "$MINIMAL" >"$OUT/memory.txt" 2>&1
   "$WINE_RUN" "$BENCH/bench_slider_timer.exe" "$EXE" >"$OUT/slider.txt" 2>&1
 ' || echo "(the 1024x768 session ended with an error; see $out)"
@@ -145,6 +147,8 @@ line "shipped exe (i686, stripped), KB" "$kb" "" "" "<= 400" "$(meets "$kb" 400)
 
 echo
 echo "Start-up with the imported system DLLs only (no work of Ornilo's): visible $(result startup.txt startup OrniloBenchImports | cut -d' ' -f1) ms fastest."
+echo
+grep -v '^RESULT' "$out/libraries.txt" 2>/dev/null
 echo
 cat "$out/profile.txt" "$out/profile-1920.txt" 2>/dev/null | grep -v '^RESULT'
 echo

@@ -1,21 +1,16 @@
 // The yardstick: the least a Win32 program does to show one window.
 // Built three times: the second time (ORNILO_BENCH_IMPORTS) it also loads
-// the system DLLs ornilo.exe imports, so that their loading can be told
-// apart from the program's own start-up work; the third time
+// the system DLLs ornilo.exe imports (those it loads at start; the shell,
+// COM, common controls and sound come at their first call), so that their
+// loading can be told apart from the program's own start-up work; the third time
 // (ORNILO_BENCH_BUTTONS) it then also creates 24 image buttons, as many as
 // the bar has slots at 1024 px, the fixed work of Ornilo's first idle.
 #include <windows.h>
 #ifdef ORNILO_BENCH_IMPORTS
-#include <commctrl.h>
-#include <mmsystem.h>
-#include <shellapi.h>
-#include <shlobj.h>
-
 // Referenced, never called: enough to make the loader bring each DLL in.
 void* volatile importedFunctions[] = {
-    reinterpret_cast<void*>(&InitCommonControlsEx), reinterpret_cast<void*>(&DragAcceptFiles),
-    reinterpret_cast<void*>(&CoTaskMemFree),         reinterpret_cast<void*>(&PlaySoundA),
-    reinterpret_cast<void*>(&OpenProcessToken),      reinterpret_cast<void*>(&CreateCompatibleDC),
+    reinterpret_cast<void*>(&OpenProcessToken),
+    reinterpret_cast<void*>(&CreateCompatibleDC),
 };
 static const char kWindowClass[] = "OrniloBenchImports";
 #elif defined(ORNILO_BENCH_BUTTONS)
