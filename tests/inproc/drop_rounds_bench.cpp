@@ -56,13 +56,14 @@ TEST_F(DropRoundsBench, DISABLED_ThousandDropAndRemoveRounds)
     std::printf("  icons           %8d    -> %8d\n", before.icons, after.icons);
     std::printf("  windows         %8d    -> %8d\n", before.windows, after.windows);
 
-    // Each part alone, 1,000 times after 100 unmeasured: private bytes added
+    // Each part alone, 300 times after 50 unmeasured: private bytes added
     // per time. Wine's heap grows in steps, so a few bytes per time is noise.
+    static const int times = 300;
     auto growth = [](const std::function<void()>& work) {
-        for (int n = 0; n < 100; ++n) work();
+        for (int n = 0; n < 50; ++n) work();
         SIZE_T start = countObjects().pagefileBytes;
-        for (int n = 0; n < rounds; ++n) work();
-        return (static_cast<double>(countObjects().pagefileBytes) - static_cast<double>(start)) / rounds;
+        for (int n = 0; n < times; ++n) work();
+        return (static_cast<double>(countObjects().pagefileBytes) - static_cast<double>(start)) / times;
     };
     const std::string program = ownExecutable();
     const std::pair<const char*, std::function<void()>> parts[] = {
@@ -80,7 +81,7 @@ TEST_F(DropRoundsBench, DISABLED_ThousandDropAndRemoveRounds)
          }},
         {"reloadBar", [] { reloadBar(); }},
     };
-    std::printf("private bytes added per time, part by part (1,000 times each):\n");
+    std::printf("private bytes added per time, part by part (%d times each):\n", times);
     for (const auto& part : parts) {
         std::printf("  %-34s %8.1f\n", part.first, growth(part.second));
         std::fflush(stdout);
