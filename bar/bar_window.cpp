@@ -67,10 +67,12 @@ bool openBarWindow()
         appState.barY = dockedY(settings.position);
     }
     int width = appState.desktopWidth;
-    bool layered = hasTranslucency(osVersion());
-    if (!openToolWindow(kBarWindow, width - kArrowWidth, appState.barY, width, kBarHeight, kBarColor, layered)) {
+    if (!openToolWindow(kBarWindow, width - kArrowWidth, appState.barY, width, kBarHeight, kBarColor)) {
         return false;
     }
+    // Made layered after it is created, still before it is shown: under
+    // Wine 10 a window layered from its creation kept unpainted the part
+    // that was off the screen when it was first shown.
     setWindowAlpha(kBarWindow, 255 - settings.transparency);
     showWindowInactive(kBarWindow);
     return true;

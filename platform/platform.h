@@ -13,8 +13,8 @@ void releasePlatform();
 
 // --- windows -------------------------------------------------------------
 // A borderless tool window of that colour, accepting dropped files, hidden
-// until shown; layered (see setWindowAlpha) where the system can.
-bool openToolWindow(int number, int x, int y, int width, int height, unsigned color, bool layered);
+// until shown.
+bool openToolWindow(int number, int x, int y, int width, int height, unsigned color);
 void showWindowInactive(int number);  // shown without taking the focus
 bool openDialogWindow(int number, int x, int y, int clientWidth, int clientHeight, const char* title);
 void closeWindow(int number);

@@ -163,17 +163,15 @@ static bool storeWindow(int number, HWND handle)
 
 // Made in its final form, still hidden, so that it appears once and as it
 // is: no taskbar button and no place in the task switcher, files may be
-// dropped on it, its children are not painted over, and when layered it
-// stays unseen until its alpha is set.
-bool openToolWindow(int number, int x, int y, int width, int height, unsigned color, bool layered)
+// dropped on it, and its children are not painted over.
+bool openToolWindow(int number, int x, int y, int width, int height, unsigned color)
 {
     if (!validWindowNumber(number)) {
         return false;
     }
     closeWindow(number);
-    DWORD exStyle = WS_EX_TOOLWINDOW | WS_EX_ACCEPTFILES | (layered ? WS_EX_LAYERED : 0);
-    HWND handle = CreateWindowExA(exStyle, kBarClass, "", WS_POPUP | WS_CLIPCHILDREN, x, y, width, height,
-                                  nullptr, nullptr, programInstance, nullptr);
+    HWND handle = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_ACCEPTFILES, kBarClass, "", WS_POPUP | WS_CLIPCHILDREN, x,
+                                  y, width, height, nullptr, nullptr, programInstance, nullptr);
     if (!storeWindow(number, handle)) {
         return false;
     }
