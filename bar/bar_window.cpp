@@ -3,7 +3,6 @@
 #include "bar/bar_window.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include "records/app_state.h"
 #include "records/objects.h"
@@ -67,32 +66,20 @@ void setWindowAlpha(int window, int alpha)
     FreeLibrary(user);
 }
 
-// No taskbar button and no place in the task switcher.
-static void makeToolWindow(HWND handle)
-{
-    bool wasVisible = IsWindowVisible(handle) != FALSE;
-    ShowWindow(handle, SW_HIDE);
-    SetWindowLongPtrA(handle, GWL_EXSTYLE, GetWindowLongPtrA(handle, GWL_EXSTYLE) | WS_EX_TOOLWINDOW);
-    SetWindowPos(handle, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
-    if (wasVisible) {
-        ShowWindow(handle, SW_SHOWNOACTIVATE);
-    }
-}
-
 bool openBarWindow()
 {
     if (hasDockedY(settings.position)) {
         appState.barY = dockedY(settings.position);
     }
     int width = appState.desktopWidth;
-    if (!openBorderlessWindow(kBarWindow, width - kArrowWidth, appState.barY, width, kBarHeight)) {
+    if (!openToolWindow(kBarWindow, width - kArrowWidth, appState.barY, width, kBarHeight, kBarColor)) {
         return false;
     }
+    // Made layered after it is created, still before it is shown: under
+    // Wine 10 a window layered from its creation kept unpainted the part
+    // that was off the screen when it was first shown.
     setWindowAlpha(kBarWindow, 255 - settings.transparency);
-    setWindowClipsChildren(kBarWindow);
-    makeToolWindow(windowHandle(kBarWindow));
-    setWindowColor(kBarWindow, kBarColor);
-    DragAcceptFiles(windowHandle(kBarWindow), TRUE);
+    showWindowInactive(kBarWindow);
     return true;
 }
 

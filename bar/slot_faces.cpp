@@ -6,6 +6,8 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <vector>
+
 #include "assets/resource_ids.h"
 #include "bar/bar_window.h"
 #include "records/app_state.h"
@@ -30,8 +32,8 @@ void loadImages()
     loadResourceImage(kImageArrowShown, IDR_ARROW_SHOWN);
 }
 
-// What a face shows: an icon obtained for this one drawing (released after
-// it), or one of the program's own images.
+// What a face shows: a kept icon (see keptIcon), or one of the program's
+// own images.
 struct FaceIcon {
     HICON icon = nullptr;
     int image = -1;
@@ -46,10 +48,59 @@ HICON extractIcon(const std::string& file, int index)
     return reinterpret_cast<UINT_PTR>(icon) > 1 ? icon : nullptr;
 }
 
+// Extracted icons stay between reloads while their file is unchanged (same
+// path, same last-write time): a reload draws the same faces without reading
+// the same files again. Those a drawing of all faces did not ask for are
+// released after it, so the handles do not grow.
+struct KeptIcon {
+    std::string file;
+    int index;
+    unsigned long long written;
+    HICON icon;  // null: the file has no such icon
+    bool used;
+};
+static std::vector<KeptIcon> keptIcons;
+
+// How long one drive or share that does not answer (a drive without its
+// medium, a share gone from the network) may hold up a drawing of faces.
+const DWORD kUnreachableWaitMs = 300;
+
+static HICON keptIcon(const std::string& file, int index)
+{
+    unsigned long long written = 0;
+    if (fileWriteTime(file, kUnreachableWaitMs, written) == FileUnreachable) {
+        return nullptr;
+    }
+    for (KeptIcon& kept : keptIcons) {
+        if (kept.index == index && kept.written == written && kept.file == file) {
+            kept.used = true;
+            return kept.icon;
+        }
+    }
+    keptIcons.push_back(KeptIcon{file, index, written, extractIcon(file, index), true});
+    return keptIcons.back().icon;
+}
+
+static void releaseUnusedIcons()
+{
+    size_t kept = 0;
+    for (KeptIcon& icon : keptIcons) {
+        if (!icon.used) {
+            if (icon.icon) {
+                DestroyIcon(icon.icon);
+            }
+            continue;
+        }
+        icon.used = false;
+        keptIcons[kept++] = icon;
+    }
+    keptIcons.resize(kept);
+}
+
 static FaceIcon shellIcon(int index)
 {
     FaceIcon face;
-    face.icon = extractIcon("shell32.dll", index);
+    face.icon = keptIcon("shell32.dll", index);
     return face;
 }
 
@@ -81,7 +132,7 @@ static FaceIcon internetExplorerIcon(int version)
     char programFiles[MAX_PATH] = "";
     FaceIcon face;
     if (SHGetSpecialFolderPathA(nullptr, programFiles, CSIDL_PROGRAM_FILES, FALSE)) {
-        face.icon = extractIcon(std::string(programFiles) + "\\Internet Explorer\\iexplore.exe", 0);
+        face.icon = keptIcon(std::string(programFiles) + "\\Internet Explorer\\iexplore.exe", 0);
     }
     return face.icon ? face : shellIcon(14);
 }
@@ -90,7 +141,7 @@ static FaceIcon faceIconFor(const std::string& target)
 {
     if (isProgramOrIconFile(target)) {
         FaceIcon face;
-        face.icon = extractIcon(target, 0);
+        face.icon = keptIcon(target, 0);
         if (!face.icon) {
             face.image = kImageFallback;
             face.x = face.y = 5;
@@ -159,9 +210,6 @@ static void drawFace(int index, const std::string& slotText, const std::string& 
         }
         stopDrawing();
     }
-    if (face.icon) {
-        DestroyIcon(face.icon);
-    }
     // A slot without a button of this bar keeps its face unshown.
     int gadget = slotGadget(slotNumber(slotText));
     if (gadget < 0) {
@@ -175,7 +223,7 @@ void showEntryIcon(int gadget, const std::string& target)
 {
     FaceIcon face = faceIconFor(target);
     if (face.icon) {
-        setGadgetIcon(gadget, face.icon);  // the button releases it when replaced
+        setGadgetIcon(gadget, CopyIcon(face.icon));  // the button releases its copy when replaced
     } else if (face.image >= 0) {
         setGadgetImage(gadget, face.image);
     }
@@ -186,6 +234,7 @@ void drawSlotFaces(const EntryTable& table, int texture)
     for (int i = 0; i < table.count; ++i) {
         drawFace(i, table.slotText[i], table.target[i], texture);
     }
+    releaseUnusedIcons();
 }
 
 // A write that was dropped (a read-only or held list) must not leave an

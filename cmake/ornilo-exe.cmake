@@ -13,7 +13,18 @@ add_library(ornilo_platform STATIC ${ORNILO_PLATFORM_SOURCES})
 target_include_directories(ornilo_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(ornilo_platform PRIVATE ${ORNILO_WINDOWS_DEFINES})
 target_compile_options(ornilo_platform PRIVATE -ffunction-sections -Wall -Wextra)
-target_link_libraries(ornilo_platform PUBLIC comctl32 shell32 ole32 uuid gdi32 user32 winmm advapi32)
+# The shell, COM, the common controls and the sound library are loaded when
+# first called (see delay-load.cmake). Not yet in the i686 build: the
+# delay-load libraries dlltool 2.40 makes for i686 link into an empty
+# import slot (every first call jumps to address 0), so there they stay
+# ordinary imports.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  include(${CMAKE_SOURCE_DIR}/cmake/delay-load.cmake)
+  ornilo_delay_load_libraries(ORNILO_SYSTEM_LIBRARIES comctl32 shell32 ole32 winmm)
+else()
+  set(ORNILO_SYSTEM_LIBRARIES comctl32 shell32 ole32 winmm)
+endif()
+target_link_libraries(ornilo_platform PUBLIC ${ORNILO_SYSTEM_LIBRARIES} uuid gdi32 user32 advapi32)
 
 # Everything above: the shared records, bar, actions and the loop, without
 # the entry point, so that tests can link the same code.

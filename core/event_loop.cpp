@@ -23,9 +23,11 @@ void reloadBar()
     reloadSettings(settings);
     loadLabels(labelTable, settings.language, programDirectory() + "lang\\germ_eng.lang");
     applySticky(settings.sticky);
+    holdGadgetPainting();
     if (buildSlots(settings.texture)) {
         drawSlotFaces(entryTable, settings.texture);
     }
+    releaseGadgetPainting();
     applyPositionChange();
     buildPopupMenu();
     applyDesktopIcons();

@@ -9,10 +9,12 @@ struct GadgetRecord {
     HWND handle;
     int window;   // number of the window it lives in
     HICON icon;   // an icon handed over with setGadgetIcon, shown until replaced
+    bool held;    // made while painting was held: shown when it is let go
 };
 
 static GadgetRecord gadgetTable[kMaxGadgets];
 static int currentGadgetWindow = -1;
+static bool paintingHeld = false;
 
 static bool validGadgetNumber(int number)
 {
@@ -76,6 +78,17 @@ bool setGadgetParentWindow(int window)
     return true;
 }
 
+// The common controls are loaded when the first tool tip or trackbar is
+// made, after the bar is on screen.
+static void useCommonControls()
+{
+    static bool registered = false;
+    if (!registered) {
+        INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_BAR_CLASSES | ICC_WIN95_CLASSES};
+        registered = InitCommonControlsEx(&controls) != FALSE;
+    }
+}
+
 static HWND createGadget(int number, const char* className, DWORD style, int x, int y, int width, int height)
 {
     HWND parent = windowHandle(currentGadgetWindow);
@@ -83,12 +96,40 @@ static HWND createGadget(int number, const char* className, DWORD style, int x, 
         return nullptr;
     }
     freeGadget(number);
-    HWND handle = CreateWindowExA(0, className, "", WS_CHILD | WS_VISIBLE | style, x, y, width, height, parent,
+    DWORD visible = paintingHeld ? 0 : WS_VISIBLE;
+    HWND handle = CreateWindowExA(0, className, "", WS_CHILD | visible | style, x, y, width, height, parent,
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(number)), programInstance, nullptr);
     if (handle) {
-        gadgetTable[number] = GadgetRecord{handle, currentGadgetWindow, nullptr};
+        gadgetTable[number] = GadgetRecord{handle, currentGadgetWindow, nullptr, paintingHeld};
     }
     return handle;
+}
+
+void holdGadgetPainting()
+{
+    paintingHeld = true;
+}
+
+// Every gadget made meanwhile appears at once, and each window with new
+// gadgets is painted once, background and gadgets together.
+void releaseGadgetPainting()
+{
+    paintingHeld = false;
+    bool repaint[kMaxWindows] = {};
+    for (GadgetRecord& gadget : gadgetTable) {
+        if (gadget.handle && gadget.held) {
+            SetWindowPos(gadget.handle, nullptr, 0, 0, 0, 0,
+                         SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+            gadget.held = false;
+            repaint[gadget.window] = true;
+        }
+    }
+    for (int window = 0; window < kMaxWindows; ++window) {
+        if (repaint[window] && windowHandle(window)) {
+            RedrawWindow(windowHandle(window), nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        }
+    }
 }
 
 bool createImageButton(int number, int x, int y, int width, int height, int image)
@@ -102,6 +143,7 @@ bool createImageButton(int number, int x, int y, int width, int height, int imag
 
 bool createTrackBar(int number, int x, int y, int width, int height, int minimum, int maximum)
 {
+    useCommonControls();
     HWND handle = createGadget(number, TRACKBAR_CLASSA, TBS_HORZ, x, y, width, height);
     if (!handle) {
         return false;
@@ -160,6 +202,7 @@ static HWND toolTipsOf(int window)
 {
     WindowRecord& record = windowTable[window];
     if (!record.toolTips) {
+        useCommonControls();
         // Always-tip: shown even while the bar is not the active window;
         // no-prefix: an ampersand in a path is shown as it is.
         record.toolTips = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,

@@ -12,20 +12,26 @@ void initPlatform();
 void releasePlatform();
 
 // --- windows -------------------------------------------------------------
-bool openBorderlessWindow(int number, int x, int y, int width, int height);
+// A borderless tool window of that colour, accepting dropped files, hidden
+// until shown. It shows and takes clicks on the primary monitor only,
+// wherever it moves.
+bool openToolWindow(int number, int x, int y, int width, int height, unsigned color);
+void showWindowInactive(int number);  // shown without taking the focus
 bool openDialogWindow(int number, int x, int y, int clientWidth, int clientHeight, const char* title);
 void closeWindow(int number);
 HWND windowHandle(int number);
 int windowNumber(HWND window);  // the numbered window of window or its parent, -1 if none
 void moveWindowTo(int number, int x, int y);  // same size, no activation, same z-order
 void setWindowColor(int number, unsigned color);
-void setWindowClipsChildren(int number);  // erase only outside visible children
-// Bar windows show and take clicks on the primary monitor only, wherever
-// they move.
 
 // --- gadgets -------------------------------------------------------------
 // Gadgets created from here on are children of this numbered window.
 bool setGadgetParentWindow(int window);
+// Gadgets made while painting is held stay unseen, and so do the pictures
+// set on them; the window shows its old face until the release shows them
+// all in one repaint.
+void holdGadgetPainting();
+void releaseGadgetPainting();
 bool createImageButton(int number, int x, int y, int width, int height, int image);
 bool createTrackBar(int number, int x, int y, int width, int height, int minimum, int maximum);
 void setGadgetImage(int number, int image);
@@ -80,6 +86,12 @@ Event waitEvent();
 
 // --- threads, boxes, system ----------------------------------------------
 void startThread(void (*procedure)());
+// The last-write time of a file (0 unless found). A file on a drive that is
+// not a local disk (removable, network, a share) is asked on a worker,
+// waited for at most waitMs; while that worker waits on, the drive answers
+// unreachable at once.
+enum FileAnswer { FileFound, FileMissing, FileUnreachable };
+FileAnswer fileWriteTime(const std::string& path, DWORD waitMs, unsigned long long& written);
 enum BoxIcon { NoBoxIcon, WarningBoxIcon };
 void messageBox(const char* title, const char* text, BoxIcon icon);
 // The same box, without an icon, shown while faultingThread is stopped: its

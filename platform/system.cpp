@@ -1,7 +1,6 @@
 // Start and release of the platform, threads, message boxes, resources and
 // the few system paths the program needs.
 #include <windows.h>
-#include <commctrl.h>
 #include <shlobj.h>
 
 #include "platform/internal.h"
@@ -16,8 +15,6 @@ void initPlatform()
 {
     programInstance = GetModuleHandleA(nullptr);
     guiThread = GetCurrentThreadId();
-    INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_BAR_CLASSES | ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&controls);
     registerWindowClasses();
 }
 

@@ -212,15 +212,30 @@ static bool storeWindow(int number, HWND handle)
     return true;
 }
 
-bool openBorderlessWindow(int number, int x, int y, int width, int height)
+// Made in its final form, still hidden, so that it appears once and as it
+// is: no taskbar button and no place in the task switcher, files may be
+// dropped on it, and its children are not painted over.
+bool openToolWindow(int number, int x, int y, int width, int height, unsigned color)
 {
     if (!validWindowNumber(number)) {
         return false;
     }
     closeWindow(number);
-    HWND handle = CreateWindowExA(0, kBarClass, "", WS_POPUP | WS_VISIBLE, x, y, width, height,
-                                  nullptr, nullptr, programInstance, nullptr);
-    return storeWindow(number, handle);
+    HWND handle = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_ACCEPTFILES, kBarClass, "", WS_POPUP | WS_CLIPCHILDREN, x,
+                                  y, width, height, nullptr, nullptr, programInstance, nullptr);
+    if (!storeWindow(number, handle)) {
+        return false;
+    }
+    windowTable[number].background = CreateSolidBrush(color);
+    return true;
+}
+
+void showWindowInactive(int number)
+{
+    HWND handle = windowHandle(number);
+    if (handle) {
+        ShowWindow(handle, SW_SHOWNOACTIVATE);
+    }
 }
 
 bool openDialogWindow(int number, int x, int y, int clientWidth, int clientHeight, const char* title)
@@ -273,14 +288,6 @@ void setWindowColor(int number, unsigned color)
     }
     windowTable[number].background = CreateSolidBrush(color);
     InvalidateRect(handle, nullptr, TRUE);
-}
-
-void setWindowClipsChildren(int number)
-{
-    HWND handle = windowHandle(number);
-    if (handle) {
-        SetWindowLongPtrA(handle, GWL_STYLE, GetWindowLongPtrA(handle, GWL_STYLE) | WS_CLIPCHILDREN);
-    }
 }
 
 void releaseWindows()

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Ornilo's benchmarks, each figure beside its yardstick and its goal:
-#   - start-up: process start to the bar visible, and to the first idle,
-#     against a minimal one-window program, started alternately (fastest
-#     and median); plus where the time goes, step by step (a profile), and
-#     the cost of loading the system DLLs ornilo.exe imports;
+#   - start-up: process start to the bar visible against a minimal
+#     one-window program, and to the first idle against the same program
+#     that also creates 24 image buttons (the bar's fixed work at 1024 px),
+#     started alternately (fastest and median); plus where the time goes, step by step (a profile), and
+#     the cost of loading the system DLLs ornilo.exe imports, and of each
+#     library it loads at its first call, had it loaded that one at start;
 #   - reloadBar at 1920 px with 43 entries against creating 44 image buttons;
 #   - one saveSetting against writing the same bytes to a temporary file and
 #     renaming it over the real one;
@@ -45,6 +47,7 @@ export BENCH="$bench" OUT="$out" STARTS="$starts" COMMANDS="$commands" WINE_RUN=
 export EXE="$(win "$repo/build/win64/ornilo.exe")"
 export MINIMAL="$(win "$bench/bench_minimal_window.exe")"
 export IMPORTS="$(win "$bench/bench_minimal_imports.exe")"
+export BUTTONS="$(win "$bench/bench_minimal_buttons.exe")"
 # The launcher figures come from the Wine test program's benchmark group.
 export WINE_TESTS="$repo/build/win64/tests/wine/ornilo_wine_tests.exe"
 export ORNILO_EXE="$repo/build/win64/ornilo.exe"
@@ -59,8 +62,9 @@ echo
 # The start-up figures, the profile and the memory figures on one screen.
 "$repo/tests/wine/on-screen" 1024x768 bash -c '
   "$WINE_RUN" "$BENCH/bench_startup_timer.exe" "$STARTS" "$EXE" OrniloBar "$MINIMAL" OrniloBenchMinimal \
-    "$IMPORTS" OrniloBenchImports >"$OUT/startup.txt" 2>&1
+    "$IMPORTS" OrniloBenchImports "$BUTTONS" OrniloBenchButtons >"$OUT/startup.txt" 2>&1
   "$WINE_RUN" "$BENCH/bench_figures.exe" profile "$STARTS" >"$OUT/profile.txt" 2>&1
+  "$WINE_RUN" "$BENCH/bench_figures.exe" libraries "$STARTS" >"$OUT/libraries.txt" 2>&1
   "$WINE_RUN" "$BENCH/bench_figures.exe" memory "$COMMANDS" "$EXE" "$MINIMAL" >"$OUT/memory.txt" 2>&1
   "$WINE_RUN" "$BENCH/bench_slider_timer.exe" "$EXE" >"$OUT/slider.txt" 2>&1
 ' || echo "(the 1024x768 session ended with an error; see $out)"
@@ -90,18 +94,20 @@ goal() {
 line "figure" "Ornilo" "yardstick" "ratio" "goal" "met"
 read -r bv bvm bi bim <<<"$(result startup.txt startup OrniloBar)"
 read -r mv mvm mi mim <<<"$(result startup.txt startup OrniloBenchMinimal)"
-if [ -n "${bv:-}" ] && [ -n "${mv:-}" ]; then
+read -r _ _ ki kim <<<"$(result startup.txt startup OrniloBenchButtons)"
+if [ -n "${bv:-}" ] && [ -n "${mv:-}" ] && [ -n "${ki:-}" ]; then
   goal "start-up to visible, fastest" "$bv" "$mv" "$mv (minimal)" 1.2
   goal "start-up to visible, median" "$bvm" "$mvm" "$mvm" 1.2
-  goal "start-up to idle, fastest" "$bi" "$mi" "$mi" 1.25
-  goal "start-up to idle, median" "$bim" "$mim" "$mim" 1.25
+  goal "start-up to idle, fastest" "$bi" "$ki" "$ki (24 buttons)" 1.25
+  goal "start-up to idle, median" "$bim" "$kim" "$kim" 1.25
+  line "minimal window to idle" "" "$mi / $mim" "" "" "(fastest / median)"
 else
   line "start-up" "no result" "" "" "" "NO"
 fi
 read -r rf rm yf ym <<<"$(result reload.txt reload)"
 if [ -n "${rf:-}" ]; then
-  goal "reloadBar 1920 px, 43 entries, fastest" "$rf" "$yf" "$yf (44 buttons)" 3
-  goal "reloadBar, median" "$rm" "$ym" "$ym" 3
+  goal "reloadBar 1920 px, 43 entries, fastest" "$rf" "$yf" "$yf (44 buttons)" 1.5
+  goal "reloadBar, median" "$rm" "$ym" "$ym" 1.5
 else
   line "reloadBar" "no result" "" "" "" "NO"
 fi
@@ -141,6 +147,8 @@ line "shipped exe (i686, stripped), KB" "$kb" "" "" "<= 400" "$(meets "$kb" 400)
 
 echo
 echo "Start-up with the imported system DLLs only (no work of Ornilo's): visible $(result startup.txt startup OrniloBenchImports | cut -d' ' -f1) ms fastest."
+echo
+grep -v '^RESULT' "$out/libraries.txt" 2>/dev/null
 echo
 cat "$out/profile.txt" "$out/profile-1920.txt" 2>/dev/null | grep -v '^RESULT'
 echo

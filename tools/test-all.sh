@@ -144,7 +144,12 @@ check_shipped_exe() {
     record FAILED "shipped exe format" "not a PE32 i386 GUI program"
   fi
   local dlls others
-  dlls="$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump" | tr -d '\r' | sort -uf | tr '\n' ' ')"
+  # Delay-loaded DLLs (loaded at their first call) are not in the import
+  # table objdump lists: their names and functions are plain strings.
+  local texts
+  texts="$(strings -n 4 "$exe" | tr -d '\r')"
+  dlls="$({ sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump" | tr -d '\r'; grep -ixE '[a-z0-9_]+\.dll' <<<"$texts"; } |
+          sort -uf | tr '\n' ' ')"
   others="$(tr ' ' '\n' <<<"$dlls" | grep -v '^$' | grep -viE "^($system_dlls)\.dll$" | tr '\n' ' ')"
   echo "imports: $dlls"
   if [ -n "$dlls" ] && [ -z "$others" ]; then
@@ -155,7 +160,7 @@ check_shipped_exe() {
   local functions newer
   functions="$(sed -n '/^[[:space:]]*DLL Name:/,/^$/p' <<<"$dump" |
                sed -nE 's/^[[:space:]]+[0-9a-f]+[[:space:]]+[0-9]+[[:space:]]+([A-Za-z_][A-Za-z0-9_@]*)$/\1/p')"
-  newer="$(grep -xE "$newer_functions" <<<"$functions" | tr '\n' ' ')"
+  newer="$(grep -xE "$newer_functions" <<<"$functions"$'\n'"$texts" | sort -u | tr '\n' ' ')"
   echo "imported functions: $(wc -l <<<"$functions")"
   if [ -z "$functions" ]; then
     record FAILED "shipped exe functions" "no imported functions found"

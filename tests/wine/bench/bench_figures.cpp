@@ -5,6 +5,8 @@
 //   bench_figures save RUNS        saveSetting vs writing the bytes and renaming
 //   bench_figures memory COMMANDS ornilo.exe minimal.exe
 //                                  working sets after start and after commands
+//   bench_figures libraries RUNS   what loading each library the bar loads at
+//                                  its first call would add to a start
 // The first three run the program's own code in this process, in a profile
 // folder of their own; the last starts the real programs.
 #include <windows.h>
@@ -374,6 +376,48 @@ int memory(int commands, const std::string& ornilo, const std::string& minimal)
     return done == commands ? 0 : 1;
 }
 
+// Run in a fresh process of this program: the microseconds LoadLibrary of
+// one DLL takes there, as its exit code.
+int loadOne(const char* dll)
+{
+    double start = nowMs();
+    HMODULE module = LoadLibraryA(dll);
+    double spent = nowMs() - start;
+    return module ? static_cast<int>(spent * 1000) : -1;
+}
+
+// The libraries the bar loads at their first call, each in a process of its
+// own (a library loaded first pulls others in: each figure is the whole
+// cost of loading that one at start).
+int libraries(int runs)
+{
+    static const char* const dlls[] = {"comctl32.dll", "shell32.dll", "ole32.dll", "winmm.dll"};
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::printf("loading at start, in a fresh process (ms, fastest / median of %d):\n", runs);
+    for (const char* dll : dlls) {
+        std::vector<double> times;
+        for (int run = 0; run < runs; ++run) {
+            std::string commandLine = std::string("\"") + self + "\" load " + dll;
+            STARTUPINFOA startup{};
+            startup.cb = sizeof startup;
+            PROCESS_INFORMATION info{};
+            if (!CreateProcessA(self, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+                return 1;
+            WaitForSingleObject(info.hProcess, 20000);
+            DWORD code = 0;
+            GetExitCodeProcess(info.hProcess, &code);
+            CloseHandle(info.hThread);
+            CloseHandle(info.hProcess);
+            times.push_back(static_cast<int>(code) / 1000.0);
+        }
+        Figures f = figuresOf(times);
+        std::printf("  %-14s %7.2f / %7.2f\n", dll, f.fastest, f.median);
+        std::printf("RESULT library %s %.2f %.2f\n", dll, f.fastest, f.median);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -383,7 +427,10 @@ int main(int argc, char** argv)
     if (mode == "profile" && count) return profile(count, argc > 3 ? std::atoi(argv[3]) : 0);
     if (mode == "reload" && count) return reload(count);
     if (mode == "save" && count) return save(count);
+    if (mode == "libraries" && count) return libraries(count);
+    if (mode == "load" && argc == 3) return loadOne(argv[2]);
     if (mode == "memory" && count && argc == 5) return memory(count, argv[3], argv[4]);
-    std::fprintf(stderr, "usage: bench_figures profile|reload|save RUNS | memory COMMANDS ornilo.exe minimal.exe\n");
+    std::fprintf(stderr, "usage: bench_figures profile|reload|save|libraries RUNS | memory COMMANDS ornilo.exe "
+                         "minimal.exe\n");
     return 2;
 }

@@ -1,0 +1,153 @@
+// The last-write time of a file without stalling the bar: a removable drive
+// without its medium or a network share that does not answer can keep a
+// file query waiting for many seconds. Files on such drives are asked on a
+// worker that is waited for a bounded time; a drive whose worker is still
+// waiting counts as unreachable until it answers.
+#include <windows.h>
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace {
+
+struct Probe {
+    std::string path;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    bool found;
+    HANDLE done;
+    LONG owners;  // the waiting caller and the worker
+};
+
+void releaseProbe(Probe* probe)
+{
+    if (InterlockedDecrement(&probe->owners) == 0) {
+        CloseHandle(probe->done);
+        delete probe;
+    }
+}
+
+DWORD WINAPI runProbe(LPVOID parameter)
+{
+    Probe* probe = static_cast<Probe*>(parameter);
+    // No "insert a disk" box for a drive without its medium.
+    UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS);
+    probe->found = GetFileAttributesExA(probe->path.c_str(), GetFileExInfoStandard, &probe->data) != FALSE;
+    SetErrorMode(oldMode);
+    SetEvent(probe->done);
+    releaseProbe(probe);
+    return 0;
+}
+
+// A probe per drive or share that did not answer in time, kept until it does.
+struct Waiting {
+    std::string root;
+    Probe* probe;
+};
+const int kMaxWaiting = 32;
+Waiting waiting[kMaxWaiting];
+
+bool isSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+// "C:\", or "\\server\share\" of a network path; empty for a relative name.
+std::string rootOf(const std::string& path)
+{
+    if (path.size() >= 3 && path[1] == ':' && isSeparator(path[2])) {
+        return path.substr(0, 2) + "\\";
+    }
+    if (path.size() < 3 || !isSeparator(path[0]) || !isSeparator(path[1])) {
+        return std::string();
+    }
+    size_t server = path.find_first_of("\\/", 2);
+    size_t share = server == std::string::npos ? server : path.find_first_of("\\/", server + 1);
+    return share == std::string::npos ? path + "\\" : path.substr(0, share + 1);
+}
+
+bool answersAtOnce(const std::string& root)
+{
+    if (root.empty()) {
+        return true;
+    }
+    if (!isSeparator(root[0])) {
+        UINT type = GetDriveTypeA(root.c_str());
+        return type == DRIVE_FIXED || type == DRIVE_RAMDISK || type == DRIVE_NO_ROOT_DIR;
+    }
+    return false;
+}
+
+// The slot of root's unanswered probe; a probe that has answered meanwhile
+// is let go, and its slot is free again.
+Waiting* waitingFor(const std::string& root)
+{
+    for (Waiting& entry : waiting) {
+        if (entry.probe && WaitForSingleObject(entry.probe->done, 0) == WAIT_OBJECT_0) {
+            releaseProbe(entry.probe);
+            entry = Waiting{};
+        }
+    }
+    for (Waiting& entry : waiting) {
+        if (entry.probe && lstrcmpiA(entry.root.c_str(), root.c_str()) == 0) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+FileAnswer answerOf(bool found, const WIN32_FILE_ATTRIBUTE_DATA& data, unsigned long long& written)
+{
+    if (!found) {
+        return FileMissing;
+    }
+    written = static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32 |
+              data.ftLastWriteTime.dwLowDateTime;
+    return FileFound;
+}
+
+// Asked on a worker; unreachable when it has not answered within waitMs.
+FileAnswer probeFile(const std::string& path, const std::string& root, DWORD waitMs,
+                     unsigned long long& written)
+{
+    if (waitingFor(root)) {
+        return FileUnreachable;
+    }
+    Probe* probe = new Probe{path, {}, false, CreateEventA(nullptr, TRUE, FALSE, nullptr), 2};
+    HANDLE worker = probe->done ? CreateThread(nullptr, 0, runProbe, probe, 0, nullptr) : nullptr;
+    if (!worker) {
+        if (probe->done) {
+            CloseHandle(probe->done);
+        }
+        delete probe;
+        return FileUnreachable;
+    }
+    CloseHandle(worker);
+    if (WaitForSingleObject(probe->done, waitMs) == WAIT_OBJECT_0) {
+        FileAnswer answer = answerOf(probe->found, probe->data, written);
+        releaseProbe(probe);
+        return answer;
+    }
+    for (Waiting& entry : waiting) {
+        if (!entry.probe) {
+            entry = Waiting{root, probe};
+            return FileUnreachable;
+        }
+    }
+    releaseProbe(probe);
+    return FileUnreachable;
+}
+
+}  // namespace
+
+FileAnswer fileWriteTime(const std::string& path, DWORD waitMs, unsigned long long& written)
+{
+    written = 0;
+    std::string root = rootOf(path);
+    if (!answersAtOnce(root)) {
+        return probeFile(path, root, waitMs, written);
+    }
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    bool found = GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) != FALSE;
+    return answerOf(found, data, written);
+}
