@@ -198,6 +198,33 @@ std::string slotToolTip(int slot)
     return text;
 }
 
+VersionClassForTest::VersionClassForTest(int versionClass)
+{
+    overrideOsVersion(versionClass);
+}
+
+VersionClassForTest::~VersionClassForTest()
+{
+    overrideOsVersion(0);
+}
+
+Pixels systemFace(HICON icon)
+{
+    return icon ? expectedFace(plainBackground(), icon, 4, 4) : plainBackground();
+}
+
+std::vector<std::string> storedEntryLines()
+{
+    std::vector<std::string> lines;
+    EntryTable table;
+    readEntries(table);
+    for (int i = 0; i < table.count; ++i) {
+        lines.push_back(table.slotText[i]);
+        lines.push_back(table.target[i]);
+    }
+    return lines;
+}
+
 Pixels expectedFace(const Pixels& background, HICON icon, int x, int y)
 {
     BITMAPINFO info = {};

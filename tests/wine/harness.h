@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ private:
 
 // One started ornilo.exe. The destructor closes any message box it left
 // open and ends it if it still runs, so no test leaves a process behind.
+// A box that box() or waitForBox() never handed to the test (a crash
+// report after a fault on a worker thread, say) fails the test, with its
+// title and text.
 class Program {
 public:
     explicit Program(const std::string& exe = orniloExe(), const std::string& arguments = "");
@@ -92,8 +96,10 @@ public:
 
 private:
     void* placeRecursion();
+    void failOnUnaskedBox(HWND box) const;
     HANDLE process_ = nullptr;
     DWORD pid_ = 0;
+    mutable std::vector<HWND> askedBoxes_;
 };
 
 // What a message box shows, read from outside its process.
@@ -129,9 +135,10 @@ bool waitForDragEnd(HWND slider, int from, DWORD timeoutMs = 5000);
 std::string startupFolder();
 
 // Chooses a menu item that rebuilds the bar (posted as the menu would) and
-// waits until the rebuild has replaced the slot buttons, that is, until
-// the command is done; false when that did not happen.
-bool chooseRebuildingItem(HWND bar, int item);
+// waits until the rebuild has replaced the slot buttons and the program is
+// back in its loop, that is, until the command is done; false when that did
+// not happen in time.
+bool chooseRebuildingItem(HWND bar, int item, DWORD timeoutMs = 5000);
 
 // Opens the program's popup menu with a real right click on the bar's
 // arrow, walks down with the real keyboard to the item at this place (from
@@ -178,6 +185,16 @@ bool fileExists(const std::string& path);
 bool isFile(const std::string& path);
 // The folder part of a Windows path, with its trailing backslash.
 std::string folderOf(const std::string& path);
+// Notices any write of a file, also one that leaves its bytes as they were:
+// its time of last write is set far back at the start and must stay there.
+class WriteWatch {
+public:
+    explicit WriteWatch(const std::string& path);
+    bool written() const;
+
+private:
+    std::string path_;
+};
 // Deletes a folder (ending in a backslash) with everything in it.
 void removeFolder(const std::string& folder);
 // Deletes the program's files from the profile folder (a first run follows).
@@ -206,6 +223,19 @@ class OrniloTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+};
+
+// A test that starts the program on a settings file of its choosing.
+class ProgramTest : public OrniloTest {
+protected:
+    // Ends an earlier start, writes the settings file with these values (the
+    // first-run values elsewhere), starts the program and waits for its bar.
+    void start(const std::vector<std::pair<std::string, std::string>>& values);
+    // A command that rebuilds the bar, posted as the menu would, and its rebuild.
+    void chooseRebuilding(int item);
+
+    std::unique_ptr<Program> program_;
+    HWND bar_ = nullptr;
 };
 
 }  // namespace harness

@@ -76,6 +76,7 @@ TEST_F(Launch, ProgramsAndSystemEntriesStartInTheBarsOwnDirectory)
                   {"9", "arbeitsplatz"},
                   {"8", second},
                   {"10", "Arbeitsplatz "},
+                  {"11", ""},
                   {"-89", spaced},
                   {"4294967396", spaced}});
     Program program(copy.exe());
@@ -115,9 +116,10 @@ TEST_F(Launch, ProgramsAndSystemEntriesStartInTheBarsOwnDirectory)
     EXPECT_TRUE(startedAs(both[0], spaced, "\"" + spaced + "\"", barFolder));
     EXPECT_TRUE(startedAs(both[1], second, "\"" + second + "\"", barFolder));
 
-    // An empty slot, the arrow (slot line "-89" would make it 11), and a
-    // system entry name with a trailing blank launch nothing.
-    expectNothingLaunched(bar, log, {12, 10}, 0, spaced);
+    // An empty slot, the arrow (slot line "-89" would make it 11), a system
+    // entry name with a trailing blank, and an empty target (a shortcut to a
+    // shell folder leaves one) launch nothing.
+    expectNothingLaunched(bar, log, {12, 10, 11}, 0, spaced);
     PostMessageA(bar, WM_COMMAND, MAKEWPARAM(11, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(bar, 11)));
     expectNothingLaunched(bar, log, {}, 0, spaced);
     EXPECT_TRUE(program.running());

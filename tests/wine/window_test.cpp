@@ -329,9 +329,7 @@ TEST_F(LockedSettings, AreNeitherRecreatedNorChanged)
         HWND bar = program.waitForBar();
         ASSERT_NE(bar, nullptr);
         EXPECT_FALSE(isTopmost(bar)) << "the defaults are in use";
-        HWND slot = GetDlgItem(bar, 100);
-        ASSERT_TRUE(PostMessageA(bar, WM_COMMAND, 17, 0));  // always on top: a write
-        EXPECT_TRUE(waitUntil([&] { HWND now = GetDlgItem(bar, 100); return now && now != slot; }, 5000));
+        EXPECT_TRUE(chooseRebuildingItem(bar, 17));  // always on top: a write
         EXPECT_FALSE(isTopmost(bar)) << "the write failed, the reload read nothing new";
         EXPECT_TRUE(program.running());
     }
