@@ -45,8 +45,9 @@ void expectNothingLaunched(HWND bar, LaunchLog& log, std::initializer_list<int> 
     ASSERT_EQ(log.waitFor(1).size(), 1u);
     Sleep(500);  // a launch the clicks above made would have been recorded by now
     std::vector<LaunchRecord> records = log.records();
-    ASSERT_EQ(records.size(), 1u) << "also started: " << records.back().program << " ["
-                                  << records.back().commandLine << "]";
+    // The clicks above came first, so what they started stands first.
+    ASSERT_EQ(records.size(), 1u) << "also started: " << records.front().program << " ["
+                                  << records.front().commandLine << "]";
     EXPECT_EQ(lower(records[0].program), lower(sentinelProgram));
 }
 
@@ -61,6 +62,9 @@ TEST_F(Launch, ProgramsAndSystemEntriesStartInTheBarsOwnDirectory)
     // for explorer.exe, iexplore.exe and rundll32.exe lie there.
     for (const char* name : {"explorer.exe", "iexplore.exe", "rundll32.exe", "arbeitsplatz.exe"})
         placeRecorder(barFolder, name);
+    // Were an empty target handed to the shell, it would open a folder.
+    const std::string folderOpener = placeRecorder(barFolder, "ordner.exe");
+    ClassesValue folders("Folder\\shell\\open\\command", "\"" + folderOpener + "\" \"%1\"");
     TempFolder elsewhere("Ornilo Programme mit Leerzeichen");
     const std::string spaced = placeRecorder(elsewhere.path(), "Mein Programm.exe");
     const std::string second = placeRecorder(elsewhere.path(), "Zweites.exe");
