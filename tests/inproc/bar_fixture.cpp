@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include "bar/bar_window.h"
 #include "bar/slide.h"
@@ -206,6 +207,19 @@ VersionClassForTest::VersionClassForTest(int versionClass)
 VersionClassForTest::~VersionClassForTest()
 {
     overrideOsVersion(0);
+}
+
+HICON shellIcon(int index)
+{
+    return ExtractIconA(GetModuleHandleA(nullptr), "shell32.dll", index);
+}
+
+HICON ownIcon(int image)
+{
+    HBITMAP bitmap = nullptr;
+    HICON icon = nullptr;
+    imageHandles(image, bitmap, icon);
+    return icon;
 }
 
 Pixels systemFace(HICON icon)

@@ -59,5 +59,10 @@ Pixels plainBackground();
 // that Windows XP has, such as 220).
 Pixels systemFace(HICON icon);
 
+// Icon index of the system's shell32.dll (destroy it), and an icon of the
+// program's own images (kept by the program).
+HICON shellIcon(int index);
+HICON ownIcon(int image);
+
 // The process's own executable: a program whose first icon is known.
 std::string ownExecutable();

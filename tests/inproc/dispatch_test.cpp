@@ -64,19 +64,6 @@ TEST(CrashTexts, EveryCodeGivesItsTextByteForByte)
 
 class Dispatch : public BarFixture {};
 
-HICON shellIcon(int index)
-{
-    return ExtractIconA(GetModuleHandleA(nullptr), "shell32.dll", index);
-}
-
-HICON ownIcon(int image)
-{
-    HBITMAP bitmap = nullptr;
-    HICON icon = nullptr;
-    imageHandles(image, bitmap, icon);
-    return icon;
-}
-
 // Items 23 to 32 in order, on Windows XP (class 60), with English labels.
 const struct SystemItem {
     int item;

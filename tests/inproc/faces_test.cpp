@@ -15,19 +15,6 @@
 
 namespace {
 
-HICON shellIcon(int index)
-{
-    return ExtractIconA(GetModuleHandleA(nullptr), "shell32.dll", index);
-}
-
-HICON ownIcon(int image)
-{
-    HBITMAP bitmap = nullptr;
-    HICON icon = nullptr;
-    imageHandles(image, bitmap, icon);
-    return icon;
-}
-
 // A 24-bit bottom-up BMP of the assets folder as 0xRRGGBB, top row first.
 Pixels assetBitmap(const char* name)
 {

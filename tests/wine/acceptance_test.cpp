@@ -51,21 +51,7 @@ void screenshot(const std::string& name)
 // that stays at the bottom and never takes the focus.
 class Wallpaper {
 public:
-    Wallpaper()
-    {
-        ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        thread_ = CreateThread(nullptr, 0, run, this, 0, &threadId_);
-        WaitForSingleObject(ready_, 5000);
-    }
-    ~Wallpaper()
-    {
-        PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
-        WaitForSingleObject(thread_, 5000);
-        CloseHandle(thread_);
-        CloseHandle(ready_);
-    }
-    Wallpaper(const Wallpaper&) = delete;
-    Wallpaper& operator=(const Wallpaper&) = delete;
+    Wallpaper() : thread_(create) {}
 
 private:
     static void paint(HDC dc, int width, int height)
@@ -116,29 +102,21 @@ private:
         default: return DefWindowProcA(window, message, wParam, lParam);
         }
     }
-    static DWORD WINAPI run(LPVOID self)
+    static HWND create()
     {
-        Wallpaper* me = static_cast<Wallpaper*>(self);
         WNDCLASSA windowClass{};
         windowClass.lpfnWndProc = procedure;
         windowClass.hInstance = GetModuleHandleA(nullptr);
         windowClass.lpszClassName = "OrniloTestWallpaper";
         RegisterClassA(&windowClass);
-        HWND window = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, windowClass.lpszClassName, "",
-                                      WS_POPUP, 0, 0, GetSystemMetrics(SM_CXSCREEN),
-                                      GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, windowClass.hInstance, nullptr);
+        HWND window = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, windowClass.lpszClassName, "", WS_POPUP,
+                                      0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr,
+                                      nullptr, windowClass.hInstance, nullptr);
         SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
         UpdateWindow(window);
-        SetEvent(me->ready_);
-        MSG message;
-        while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
-        DestroyWindow(window);
-        UnregisterClassA(windowClass.lpszClassName, windowClass.hInstance);
-        return 0;
+        return window;
     }
-    HANDLE ready_ = nullptr;
-    HANDLE thread_ = nullptr;
-    DWORD threadId_ = 0;
+    ThreadWindow thread_;
 };
 
 // A compositor on the test's X screen while it lives, so that screenshots

@@ -5,6 +5,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 #include <cstdlib>
 
@@ -679,14 +680,14 @@ bool menuMarkOfItem(Program& program, HWND bar, int place, bool intoSubmenu)
     return item.checked;
 }
 
-DesktopIconsWindow::DesktopIconsWindow()
+ThreadWindow::ThreadWindow(std::function<HWND()> create) : create_(std::move(create))
 {
     ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     thread_ = CreateThread(nullptr, 0, run, this, 0, &threadId_);
     WaitForSingleObject(ready_, 5000);
 }
 
-DesktopIconsWindow::~DesktopIconsWindow()
+ThreadWindow::~ThreadWindow()
 {
     PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
     WaitForSingleObject(thread_, 5000);
@@ -694,16 +695,23 @@ DesktopIconsWindow::~DesktopIconsWindow()
     CloseHandle(ready_);
 }
 
-DWORD WINAPI DesktopIconsWindow::run(LPVOID self)
+DWORD WINAPI ThreadWindow::run(LPVOID self)
 {
-    DesktopIconsWindow* me = static_cast<DesktopIconsWindow*>(self);
-    me->window_ = CreateWindowExA(WS_EX_TOOLWINDOW, "Static", "Program Manager", WS_POPUP | WS_VISIBLE, 0, 700,
-                                  10, 10, nullptr, nullptr, nullptr, nullptr);
+    ThreadWindow* me = static_cast<ThreadWindow*>(self);
+    me->window_ = me->create_();
     SetEvent(me->ready_);
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
     DestroyWindow(me->window_);
     return 0;
+}
+
+DesktopIconsWindow::DesktopIconsWindow()
+    : thread_([] {
+          return CreateWindowExA(WS_EX_TOOLWINDOW, "Static", "Program Manager", WS_POPUP | WS_VISIBLE, 0, 700, 10,
+                                 10, nullptr, nullptr, nullptr, nullptr);
+      })
+{
 }
 
 RECT windowRect(HWND window)

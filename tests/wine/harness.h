@@ -151,22 +151,34 @@ bool menuMarkOfItem(Program& program, HWND bar, int place, bool intoSubmenu);
 // A stand-in for the shell's desktop-icons window ("Program Manager"),
 // which plain Wine lacks. Its own thread answers messages, so that the
 // program's ShowWindow calls on it never wait on the test.
-class DesktopIconsWindow {
+// A top-level window of this process made by create on a thread of its
+// own, which answers its messages until the object goes.
+class ThreadWindow {
 public:
-    DesktopIconsWindow();
-    ~DesktopIconsWindow();
-    DesktopIconsWindow(const DesktopIconsWindow&) = delete;
-    DesktopIconsWindow& operator=(const DesktopIconsWindow&) = delete;
+    explicit ThreadWindow(std::function<HWND()> create);
+    ~ThreadWindow();
+    ThreadWindow(const ThreadWindow&) = delete;
+    ThreadWindow& operator=(const ThreadWindow&) = delete;
     HWND window() const { return window_; }
-    bool visible() const { return IsWindowVisible(window_) != FALSE; }
-    void show(bool visible) { ShowWindow(window_, visible ? SW_SHOW : SW_HIDE); }
 
 private:
     static DWORD WINAPI run(LPVOID self);
+    std::function<HWND()> create_;
     HANDLE ready_ = nullptr;
     HANDLE thread_ = nullptr;
     DWORD threadId_ = 0;
     HWND window_ = nullptr;
+};
+
+class DesktopIconsWindow {
+public:
+    DesktopIconsWindow();
+    HWND window() const { return thread_.window(); }
+    bool visible() const { return IsWindowVisible(window()) != FALSE; }
+    void show(bool visible) { ShowWindow(window(), visible ? SW_SHOW : SW_HIDE); }
+
+private:
+    ThreadWindow thread_;
 };
 
 // A top-level window's place on the screen, and whether it is always on top.

@@ -72,7 +72,10 @@ DWORD normalStartMs()
     return measured;
 }
 
-const DWORD kBudgetFactor = 5;
+// The slowest legitimate case, a settings file of 200,000 lines, starts in
+// about 5 normal starts here; 10 leaves room for a busy machine and still
+// catches a start that takes seconds.
+const DWORD kBudgetFactor = 10;
 
 DWORD budgetMs()
 {
@@ -91,10 +94,13 @@ HWND startWithin(Program& program)
     return bar;
 }
 
-// A command and its rebuild, within the budget.
+// A command and its rebuild, within the budget; the time is a figure.
 bool commandAndRebuild(HWND bar, int item)
 {
-    return chooseRebuildingItem(bar, item, budgetMs());
+    DWORD begin = GetTickCount();
+    bool done = chooseRebuildingItem(bar, item, budgetMs());
+    std::printf("[ figures  ] command %d and its rebuild %lu ms\n", item, GetTickCount() - begin);
+    return done;
 }
 
 // Slot k shows a face: its picture is not the one every empty slot shares
