@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include "bar/bar_window.h"
 #include "bar/slide.h"
@@ -196,6 +197,46 @@ std::string slotToolTip(int slot)
     info.lpszText = text;
     SendMessageA(tips, TTM_GETTEXTA, sizeof(text), reinterpret_cast<LPARAM>(&info));
     return text;
+}
+
+VersionClassForTest::VersionClassForTest(int versionClass)
+{
+    overrideOsVersion(versionClass);
+}
+
+VersionClassForTest::~VersionClassForTest()
+{
+    overrideOsVersion(0);
+}
+
+HICON shellIcon(int index)
+{
+    return ExtractIconA(GetModuleHandleA(nullptr), "shell32.dll", index);
+}
+
+HICON ownIcon(int image)
+{
+    HBITMAP bitmap = nullptr;
+    HICON icon = nullptr;
+    imageHandles(image, bitmap, icon);
+    return icon;
+}
+
+Pixels systemFace(HICON icon)
+{
+    return icon ? expectedFace(plainBackground(), icon, 4, 4) : plainBackground();
+}
+
+std::vector<std::string> storedEntryLines()
+{
+    std::vector<std::string> lines;
+    EntryTable table;
+    readEntries(table);
+    for (int i = 0; i < table.count; ++i) {
+        lines.push_back(table.slotText[i]);
+        lines.push_back(table.target[i]);
+    }
+    return lines;
 }
 
 Pixels expectedFace(const Pixels& background, HICON icon, int x, int y)

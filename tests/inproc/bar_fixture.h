@@ -22,6 +22,15 @@ protected:
     static std::string profile;
 };
 
+// The program sees this version class until the end of the scope.
+class VersionClassForTest {
+public:
+    explicit VersionClassForTest(int versionClass);
+    ~VersionClassForTest();
+    VersionClassForTest(const VersionClassForTest&) = delete;
+    VersionClassForTest& operator=(const VersionClassForTest&) = delete;
+};
+
 // Handles the GUI thread's messages until done() holds; false on time-out.
 bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000);
 
@@ -38,11 +47,22 @@ HBITMAP slotBitmap(int slot);
 HBITMAP arrowBitmap();
 HBITMAP imageBitmap(int image);
 std::string slotToolTip(int slot);
+// The entry list file as stored: slot text, target, slot text, ...
+std::vector<std::string> storedEntryLines();
 unsigned rgbOf(unsigned colorref);
 
 // The same drawing done here: a background and an icon at (x, y).
 Pixels expectedFace(const Pixels& background, HICON icon, int x, int y);
 Pixels plainBackground();
+// The face of a system entry on the plain colour: its icon at (4, 4), or the
+// colour alone when the shell has no such icon (Wine's shell32 lacks some
+// that Windows XP has, such as 220).
+Pixels systemFace(HICON icon);
+
+// Icon index of the system's shell32.dll (destroy it), and an icon of the
+// program's own images (kept by the program).
+HICON shellIcon(int index);
+HICON ownIcon(int image);
 
 // The process's own executable: a program whose first icon is known.
 std::string ownExecutable();

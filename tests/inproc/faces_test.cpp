@@ -1,6 +1,8 @@
 // What each slot shows: texture, the icon of its entry's kind, its tool tip.
 #include <windows.h>
 #include <shellapi.h>
+#include <commctrl.h>
+#include <shlobj.h>
 
 #include <cstdio>
 
@@ -12,19 +14,6 @@
 #include "tests/inproc/bar_fixture.h"
 
 namespace {
-
-HICON shellIcon(int index)
-{
-    return ExtractIconA(GetModuleHandleA(nullptr), "shell32.dll", index);
-}
-
-HICON ownIcon(int image)
-{
-    HBITMAP bitmap = nullptr;
-    HICON icon = nullptr;
-    imageHandles(image, bitmap, icon);
-    return icon;
-}
 
 // A 24-bit bottom-up BMP of the assets folder as 0xRRGGBB, top row first.
 Pixels assetBitmap(const char* name)
@@ -148,6 +137,85 @@ TEST_F(Faces, InternetExplorerAndDocumentsHaveAFaceOnEverySystem)
         EXPECT_NE(slotPixels(5), plainBackground()) << "an icon is drawn for Internet Explorer";
         EXPECT_NE(slotPixels(6), plainBackground()) << "an icon is drawn for the documents";
     }
+}
+
+HICON internetExplorerProgramIcon()
+{
+    char programFiles[MAX_PATH] = "";
+    if (!SHGetSpecialFolderPathA(nullptr, programFiles, CSIDL_PROGRAM_FILES, FALSE)) {
+        return nullptr;
+    }
+    std::string exe = std::string(programFiles) + "\\Internet Explorer\\iexplore.exe";
+    return ExtractIconA(GetModuleHandleA(nullptr), exe.c_str(), 0);
+}
+
+// The two faces that depend on the system, by version class: Windows 2000
+// (50) and XP (60) take the shell's pictures, later systems the program's
+// own documents picture and the icon of iexplore.exe.
+TEST_F(Faces, DocumentsAndInternetExplorerFollowTheVersionClass)
+{
+    storeEntry(5, "Internet Explorer");
+    storeEntry(6, "Eigene Dateien");
+    const struct {
+        int versionClass;
+        int explorerShellIndex;   // -1: the icon of iexplore.exe
+        int documentsShellIndex;  // -1: the program's own documents picture
+    } cases[] = {{50, 106, -1}, {60, 220, 126}, {100, -1, -1}};
+    std::vector<Pixels> explorerFaces;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "version class " << c.versionClass);
+        VersionClassForTest version(c.versionClass);
+        reloadBar();
+        HICON explorer = c.explorerShellIndex >= 0 ? shellIcon(c.explorerShellIndex) : internetExplorerProgramIcon();
+        HICON documents = c.documentsShellIndex >= 0 ? shellIcon(c.documentsShellIndex) : ownIcon(kImageDocuments);
+        EXPECT_EQ(slotPixels(5), systemFace(explorer));
+        // Told apart on this system too, whichever icons its shell lacks.
+        for (const Pixels& earlier : explorerFaces) {
+            EXPECT_NE(slotPixels(5), earlier);
+        }
+        explorerFaces.push_back(slotPixels(5));
+        EXPECT_EQ(slotPixels(6), systemFace(documents));
+        EXPECT_EQ(slotToolTip(5), "Internet Explorer");
+        EXPECT_EQ(slotToolTip(6), labelTable.text[15]);
+        if (explorer) {
+            DestroyIcon(explorer);
+        }
+        if (c.documentsShellIndex >= 0 && documents) {
+            DestroyIcon(documents);
+        }
+    }
+}
+
+// Each texture shows its own picture from the program's artwork, on empty
+// slots and under a face, and no two are alike.
+TEST_F(Faces, EachTextureShowsItsOwnPicture)
+{
+    storeEntry(4, "Beenden");
+    std::vector<Pixels> seen;
+    for (int texture = 1; texture <= 9; ++texture) {
+        SCOPED_TRACE(testing::Message() << "texture " << texture);
+        applySetting("textur", texture);
+        Pixels picture = assetBitmap(("texture" + std::to_string(texture) + ".bmp").c_str());
+        ASSERT_EQ(picture.size(), 1600u);
+        EXPECT_EQ(slotPixels(0), picture);
+        EXPECT_EQ(slotPixels(4), expectedFace(picture, ownIcon(kImageShutdown), 4, 4));
+        for (const Pixels& earlier : seen) {
+            EXPECT_NE(picture, earlier);
+        }
+        seen.push_back(picture);
+    }
+}
+
+// An ampersand is no mnemonic prefix in a tool tip: the path shows as it is.
+TEST_F(Faces, ToolTipShowsAnAmpersandAsItIs)
+{
+    const std::string path = "C:\\Tom & Jerry\\&Zeichner.exe";
+    storeEntry(1, path);
+    reloadBar();
+    EXPECT_EQ(slotToolTip(1), path);
+    HWND tips = windowTable[kBarWindow].toolTips;
+    ASSERT_NE(tips, nullptr);
+    EXPECT_TRUE(GetWindowLongA(tips, GWL_STYLE) & TTS_NOPREFIX) << "the tip would hide the ampersands";
 }
 
 TEST_F(Faces, TexturesLieUnderEmptySlotsAndUnderFaces)

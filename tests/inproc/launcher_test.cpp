@@ -33,18 +33,6 @@ protected:
         BarFixture::TearDown();
     }
 
-    std::vector<std::string> storedLines()
-    {
-        std::vector<std::string> lines;
-        EntryTable table;
-        readEntries(table);
-        for (int i = 0; i < table.count; ++i) {
-            lines.push_back(table.slotText[i]);
-            lines.push_back(table.target[i]);
-        }
-        return lines;
-    }
-
     void drop(const std::string& path, int slot)
     {
         appState.pendingDropPath = path;
@@ -233,7 +221,7 @@ TEST_F(Launcher, DropStepsRunInOrderAndAskForAFreeSlotEachTime)
             expected.push_back(std::to_string(slot));
             expected.push_back(c.stored);
         }
-        EXPECT_EQ(storedLines(), expected);
+        EXPECT_EQ(storedEntryLines(), expected);
         ++slot;
     }
     EXPECT_EQ(slotToolTip(3), accented);
@@ -300,7 +288,7 @@ TEST_F(Launcher, DropsAndRemovalsGiveTheirHandlesBack)
     EXPECT_LE(gdiAfter, gdiBefore + 5);
     EXPECT_LE(iconsAfter, iconsBefore + 5);
     EXPECT_GT(iconsBefore, 0) << "the probe finds icons at all";
-    EXPECT_TRUE(storedLines().empty());
+    EXPECT_TRUE(storedEntryLines().empty());
 }
 
 }  // namespace

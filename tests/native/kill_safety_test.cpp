@@ -21,6 +21,7 @@
 #include "store/line_cipher.h"
 #include "store/settings.h"
 #include "test_folder.h"
+#include "tests/common/store_steps.h"
 
 namespace {
 
@@ -72,18 +73,13 @@ std::string settingsAfter(int n)
 
 // ---- Entries: a fixed mix of every operation, with its model.
 
-std::string targetOf(int k)
-{
-    return "C:\\Programme\\Spiele\\Sch\xE4" "ch " + std::to_string(k) + ".exe";
-}
-
 void entryOperation(int k)
 {
     EntryTable table;
     if (k % 40 == 0)
         clearEntries(table);
     else if (k % 4 == 1 || k % 4 == 2)
-        appendEntry(k, targetOf(k));
+        appendEntry(k, storesteps::target(k));
     else if (k % 4 == 3)
         removeEntries(k - 2);
     else if (!isSlotTaken(k - 2))  // present: it was added two steps before
@@ -97,14 +93,9 @@ Lines entriesAfter(int n)
         if (k % 40 == 0) {
             lines.clear();
         } else if (k % 4 == 1 || k % 4 == 2) {
-            lines.push_back(std::to_string(k));
-            lines.push_back(targetOf(k));
+            storesteps::addPair(lines, k);
         } else if (k % 4 == 3) {
-            for (std::size_t i = 0; i < lines.size(); i += 2)
-                if (lines[i] == std::to_string(k - 2)) {
-                    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i), lines.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-                    break;
-                }
+            storesteps::removePair(lines, k - 2);
         }
     }
     return lines;
@@ -304,16 +295,11 @@ void prepareNoEntries()
     deleteFile(entryFile());
 }
 
-// Runs the scenario in a child stopped at step n, for n = 1, 2, ... until
-// the child gets through; every stop must leave "before" or "after", and
-// once "after" is reached it must stay.
+// Runs the scenario in a child stopped at each file step in turn.
 void runEveryStep(const Scenario& s)
 {
     SCOPED_TRACE(s.name);
-    bool reachedAfter = false;
-    int n = 1;
-    for (;; ++n) {
-        ASSERT_LT(n, 100) << "the operation never finished";
+    int steps = storesteps::stopAtEveryStep(s.before, s.after, 100, [&](int n, bool& stopped, std::string& now) {
         s.prepare();
         // A stale temporary file from an earlier stop stays in place.
         ASSERT_EQ(s.state(), s.before);
@@ -328,23 +314,20 @@ void runEveryStep(const Scenario& s)
         int status = 0;
         waitpid(child, &status, 0);
         ASSERT_TRUE(WIFEXITED(status));
-        std::string now = s.state();
-        if (WEXITSTATUS(status) == 0) {
-            EXPECT_EQ(now, s.after) << "finished";
-            break;
+        stopped = WEXITSTATUS(status) != 0;
+        if (stopped) {
+            ASSERT_EQ(WEXITSTATUS(status), 42);
         }
-        ASSERT_EQ(WEXITSTATUS(status), 42);
-        if (reachedAfter)
-            EXPECT_EQ(now, s.after) << "stopped at step " << n;
-        else
-            EXPECT_TRUE(now == s.before || now == s.after) << "stopped at step " << n << ":\n" << now;
-        reachedAfter = now == s.after;
+        now = s.state();
+    });
+    if (steps < 0) {
+        return;
     }
-    std::printf("[ figures  ] %s: %d file steps\n", s.name, n - 1);
+    std::printf("[ figures  ] %s: %d file steps\n", s.name, steps);
     if (s.before != s.after)
-        EXPECT_GT(n, 1) << "the operation passed no file step";
+        EXPECT_GT(steps, 0) << "the operation passed no file step";
     else
-        EXPECT_EQ(n, 1) << "a read-only operation changed a file";
+        EXPECT_EQ(steps, 0) << "a read-only operation changed a file";
 }
 
 TEST_F(KillSafety, StoppedAtEveryFileStep)

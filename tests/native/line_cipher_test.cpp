@@ -45,8 +45,10 @@ TEST(LineCipher, KnownLines)
     EXPECT_EQ(encipherLine("abc"), "BF7AEA00");
     EXPECT_EQ(encipherLine(""), "00");
     EXPECT_EQ(encipherLine("a"), "BF00");
-    // Each line starts a fresh keystream, so equal lines look equal.
-    EXPECT_EQ(encipherLine("abc"), encipherLine("abc"));
+    // Each line starts a fresh keystream: after other lines, "abc" still
+    // gives the same known bytes.
+    encipherLine("a longer line before it");
+    EXPECT_EQ(encipherLine("abc"), "BF7AEA00");
 }
 
 TEST(LineCipher, DecipherCases)

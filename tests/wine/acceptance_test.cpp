@@ -46,6 +46,100 @@ void screenshot(const std::string& name)
     runUnix("import -window root '" + file + "'");
 }
 
+// A desktop picture behind everything, as a user's screen has one: a
+// window of the test's own, drawn here (an evening sky, a sun, two hills),
+// that stays at the bottom and never takes the focus.
+class Wallpaper {
+public:
+    Wallpaper() : thread_(create) {}
+
+private:
+    static void paint(HDC dc, int width, int height)
+    {
+        for (int y = 0; y < height; ++y) {
+            // Deep blue at the top to a warm glow at the horizon.
+            int t = y * 255 / height;
+            HBRUSH row = CreateSolidBrush(RGB(20 + t * 200 / 255, 40 + t * 120 / 255, 110 + t * 30 / 255));
+            RECT line{0, y, width, y + 1};
+            FillRect(dc, &line, row);
+            DeleteObject(row);
+        }
+        HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+        HBRUSH sun = CreateSolidBrush(RGB(255, 214, 120));
+        HGDIOBJ oldBrush = SelectObject(dc, sun);
+        Ellipse(dc, width * 3 / 5, height / 2, width * 3 / 5 + height / 5, height / 2 + height / 5);
+        HBRUSH farHill = CreateSolidBrush(RGB(46, 104, 84));
+        SelectObject(dc, farHill);
+        Ellipse(dc, -width / 3, height * 2 / 3, width * 2 / 3, height * 2);
+        HBRUSH nearHill = CreateSolidBrush(RGB(28, 74, 58));
+        SelectObject(dc, nearHill);
+        Ellipse(dc, width / 3, height * 3 / 4, width * 3 / 2, height * 2);
+        SelectObject(dc, oldBrush);
+        SelectObject(dc, oldPen);
+        DeleteObject(sun);
+        DeleteObject(farHill);
+        DeleteObject(nearHill);
+    }
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        switch (message) {
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(window, &ps);
+            RECT all;
+            GetClientRect(window, &all);
+            paint(dc, all.right, all.bottom);
+            EndPaint(window, &ps);
+            return 0;
+        }
+        case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+        case WM_WINDOWPOSCHANGING: {
+            WINDOWPOS* place = reinterpret_cast<WINDOWPOS*>(lParam);
+            place->hwndInsertAfter = HWND_BOTTOM;
+            place->flags &= ~SWP_NOZORDER;
+            return 0;
+        }
+        default: return DefWindowProcA(window, message, wParam, lParam);
+        }
+    }
+    static HWND create()
+    {
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = procedure;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "OrniloTestWallpaper";
+        RegisterClassA(&windowClass);
+        HWND window = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, windowClass.lpszClassName, "", WS_POPUP,
+                                      0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr,
+                                      nullptr, windowClass.hInstance, nullptr);
+        SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        UpdateWindow(window);
+        return window;
+    }
+    ThreadWindow thread_;
+};
+
+// A compositor on the test's X screen while it lives, so that screenshots
+// show a see-through bar as a user sees it (without one the X server draws
+// every window opaque).
+class Compositor {
+public:
+    Compositor()
+    {
+        char temp[MAX_PATH] = "";
+        GetTempPathA(MAX_PATH, temp);
+        pidFile_ = unixPath(std::string(temp)) + "/ornilo-xcompmgr-" + std::to_string(GetCurrentProcessId());
+        runUnix("/usr/bin/xcompmgr </dev/null >/dev/null 2>&1 & echo $! > " + singleQuoted(pidFile_));
+        Sleep(500);  // its first full repaint
+    }
+    ~Compositor() { runUnix("kill $(cat " + singleQuoted(pidFile_) + ") && rm -f " + singleQuoted(pidFile_)); }
+    Compositor(const Compositor&) = delete;
+    Compositor& operator=(const Compositor&) = delete;
+
+private:
+    std::string pidFile_;
+};
+
 // Slides the bar in with a real click on its arrow unless it is in already.
 bool showBar(HWND bar)
 {
@@ -66,27 +160,28 @@ bool parkBar(HWND bar)
     return waitUntil([&] { return windowRect(bar).left == parked; }, 10000);
 }
 
-// Right click on the arrow, keys, Return.
-void chooseAtArrow(const Program& program, HWND bar, const std::string& keys)
+// Right click on the arrow, keys, Return; barMoved as for chooseFromMenu.
+void chooseAtArrow(const Program& program, HWND bar, const std::string& keys, bool barMoved = false)
 {
     POINT arrow = centreOf(GetDlgItem(bar, 11));
-    ASSERT_TRUE(chooseFromMenu(program, arrow.x, arrow.y, keys + " Return")) << keys;
+    ASSERT_TRUE(chooseFromMenu(program, arrow.x, arrow.y, keys + " Return", barMoved)) << keys;
 }
 
 // The same, then waits for the bar's rebuild that follows a settings
 // command (every slot button is made anew).
-void chooseRebuilding(const Program& program, HWND bar, const std::string& keys)
+void chooseRebuilding(const Program& program, HWND bar, const std::string& keys, bool barMoved = false)
 {
     HWND slotBefore = GetDlgItem(bar, 100);
-    chooseAtArrow(program, bar, keys);
+    chooseAtArrow(program, bar, keys, barMoved);
     ASSERT_NE(waitForRebuild(bar, slotBefore), nullptr) << "no rebuild after " << keys;
 }
 
 void chooseOverSlot(const Program& program, HWND bar, int slot, const std::string& keys)
 {
+    const bool moves = windowRect(bar).left != 0;
     ASSERT_TRUE(showBar(bar));
     POINT at = slotCentre(bar, slot);
-    ASSERT_TRUE(chooseFromMenu(program, at.x, at.y, keys + " Return")) << keys;
+    ASSERT_TRUE(chooseFromMenu(program, at.x, at.y, keys + " Return", moves)) << keys;
 }
 
 // A removal over a slot rebuilds the bar too: waited for before the
@@ -133,6 +228,7 @@ TEST_F(Acceptance, OneSessionFromFirstStartToRestart)
     writeShortcut(link, linked, "", files.path());
     const std::string folder = files.path() + "Fotos vom Urlaub";
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    Wallpaper wallpaper;
     DesktopIconsWindow icons;
     ASSERT_TRUE(icons.visible());
 
@@ -204,6 +300,15 @@ TEST_F(Acceptance, OneSessionFromFirstStartToRestart)
     chooseRebuilding(*first, bar, kTextureThree);
     ASSERT_TRUE(showBar(bar));
     screenshot("5-texture");
+    // The menu open over a slot, at its system entries, as the front picture.
+    POINT menuAt = slotCentre(bar, 4);
+    ASSERT_TRUE(xdotool("mousemove " + std::to_string(menuAt.x) + " " + std::to_string(menuAt.y) + " click 3"));
+    ASSERT_TRUE(waitUntil([&] { return popupMenus(*first).size() == 1; }, 5000)) << "no menu after a right click";
+    ASSERT_TRUE(xdotool("key Down Down Right"));
+    ASSERT_TRUE(waitUntil([&] { return popupMenus(*first).size() == 2; }, 5000)) << "no system entry submenu";
+    screenshot("5-menu");
+    for (int round = 0; round < 4 && !popupMenus(*first).empty(); ++round) xdotool("key Escape");
+    ASSERT_TRUE(waitUntil([&] { return popupMenus(*first).empty(); }, 5000)) << "the menu stayed open";
     chooseRebuilding(*first, bar, kEnglish);
     chooseRebuilding(*first, bar, kSoundOn);
     chooseRebuilding(*first, bar, kSticky);
@@ -211,16 +316,16 @@ TEST_F(Acceptance, OneSessionFromFirstStartToRestart)
     // A shown bar would slide out along the new edge, and a click aimed at
     // it while it moves may miss: parked first, it goes there in one move.
     ASSERT_TRUE(parkBar(bar)) << "the arrow did not park the bar";
-    chooseRebuilding(*first, bar, kBottom);
+    chooseRebuilding(*first, bar, kBottom, true);
     EXPECT_TRUE(waitUntil([&] { return windowRect(bar).top == height - 46; }, 5000)) << "y " << windowRect(bar).top;
-    chooseAtArrow(*first, bar, kTransparency);
+    chooseAtArrow(*first, bar, kTransparency, true);
     HWND dialog = first->waitForWindow("OrniloDialog", "Transparenz");
     ASSERT_NE(dialog, nullptr) << "no transparency dialog";
     ASSERT_TRUE(waitUntil([&] { return GetDlgItem(dialog, 8) != nullptr; }, 5000));
     HWND slider = GetDlgItem(dialog, 8);
     RECT track = windowRect(slider);
     const int start = sliderPosition(slider);
-    dragSliderThumb(*first, slider, track.left + (track.right - track.left) / 3, true);
+    dragSliderThumb(*first, slider, track.left + (track.right - track.left) / 2, true);
     ASSERT_TRUE(waitForDragEnd(slider, start)) << "the slider did not follow the drag";
     const int opacity = sliderPosition(slider);
     const std::string alpha = std::to_string(opacity);
@@ -229,9 +334,15 @@ TEST_F(Acceptance, OneSessionFromFirstStartToRestart)
     EXPECT_GT(opacity, 0);
     EXPECT_LT(opacity, 255);
     screenshot("5-settings");
+    {
+        // The bar about half see-through over the desktop picture.
+        ASSERT_TRUE(showBar(bar));
+        Compositor compositor;
+        screenshot("5-transparency");
+    }
 
-    // 6. Start with Windows and hidden desktop icons.
-    chooseAtArrow(*first, bar, kAutostart);
+    // 6. Start with Windows and hidden desktop icons (the bar has just slid in).
+    chooseAtArrow(*first, bar, kAutostart, true);
     EXPECT_TRUE(waitUntil([&] { return isFile(shortcut()); }, 5000)) << "no " << shortcut();
     chooseRebuilding(*first, bar, kHideIcons);
     EXPECT_TRUE(waitUntil([&] { return !icons.visible(); }, 5000)) << "the icons were not hidden";

@@ -128,35 +128,26 @@ std::string countedString(const std::string& bytes, size_t& at, bool unicode)
     return ::testing::AssertionSuccess();
 }
 
-class Autostart : public OrniloTest {
+class Autostart : public ProgramTest {
 protected:
     void SetUp() override
     {
-        OrniloTest::SetUp();
+        ProgramTest::SetUp();
         ASSERT_FALSE(startupFolder().empty()) << "no Startup folder in the test prefix";
         DeleteFileA(shortcutFile().c_str());
         RemoveDirectoryA(shortcutFile().c_str());
     }
     void TearDown() override
     {
-        OrniloTest::TearDown();
+        ProgramTest::TearDown();
         DeleteFileA(shortcutFile().c_str());
         RemoveDirectoryA(shortcutFile().c_str());
     }
-    void start()
-    {
-        program_.reset(new Program());
-        bar_ = program_->waitForBar();
-        ASSERT_NE(bar_, nullptr);
-    }
+    void start() { ProgramTest::start({}); }
     // Later reads of the menu come after the command: a posted message
     // is handled before the right click that opens the menu.
     void choose(WPARAM item) { ASSERT_TRUE(PostMessageA(bar_, WM_COMMAND, item, 0)); }
-    void chooseRebuilding(int item) { ASSERT_TRUE(chooseRebuildingItem(bar_, item)) << "no rebuild after " << item; }
     bool marked() { return menuMarkOfItem(*program_, bar_, 10, true); }  // "Autostart", item 34 inside
-
-    std::unique_ptr<Program> program_;
-    HWND bar_ = nullptr;
 };
 
 // On writes every field of the shortcut; off deletes exactly that file.

@@ -101,7 +101,7 @@ TEST_F(BarLayout, ArrowAndSlotRowFillTheWidth)
     EXPECT_TRUE(isAt(bar, 100 + layout->slots - 1, layout->lastSlotX, 0, 40, 40));
 }
 
-class BarSettings : public OrniloTest {};
+class BarSettings : public ProgramTest {};
 
 TEST_F(BarSettings, FirstRunWritesTheDefaultsEnciphered)
 {
@@ -133,23 +133,6 @@ TEST_F(BarSettings, AnotherStartLeavesTheFileAsItWas)
     EXPECT_EQ(after, before);
 }
 
-// Starts the program on a settings file with these values and returns its bar.
-class StartedWith {
-public:
-    explicit StartedWith(std::initializer_list<std::pair<std::string, std::string>> values)
-    {
-        endStrayPrograms();
-        writeSettingsLines(settingsWith(values));
-        program_.reset(new Program());
-        bar_ = program_->waitForBar();
-    }
-    HWND bar() const { return bar_; }
-
-private:
-    std::unique_ptr<Program> program_;
-    HWND bar_ = nullptr;
-};
-
 // Opacity is 255 - "transparenz", held within 25..255: below 25 (about
 // 10%) the bar could be neither seen nor clicked.
 TEST_F(BarSettings, OpacityIsTheComplementOfTransparenz)
@@ -160,12 +143,12 @@ TEST_F(BarSettings, OpacityIsTheComplementOfTransparenz)
     } cases[] = {{"0", 255}, {"100", 155}, {"230", 25}, {"231", 25}, {"255", 25}, {"300", 25}, {"-10", 255}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("transparenz = ") + c.transparenz);
-        StartedWith started({{"transparenz", c.transparenz}});
-        ASSERT_NE(started.bar(), nullptr);
+        start({{"transparenz", c.transparenz}});
+        ASSERT_NE(bar_, nullptr);
         COLORREF key = 0;
         BYTE alpha = 0;
         DWORD flags = 0;
-        ASSERT_TRUE(GetLayeredWindowAttributes(started.bar(), &key, &alpha, &flags));
+        ASSERT_TRUE(GetLayeredWindowAttributes(bar_, &key, &alpha, &flags));
         EXPECT_TRUE(flags & LWA_ALPHA);
         EXPECT_FALSE(flags & LWA_COLORKEY);
         EXPECT_EQ(alpha, c.alpha);
@@ -181,9 +164,9 @@ TEST_F(BarSettings, StickyPutsTheBarOnTop)
     } cases[] = {{"1", true}, {"0", false}, {"2", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("sticky = ") + c.sticky);
-        StartedWith started({{"sticky", c.sticky}});
-        ASSERT_NE(started.bar(), nullptr);
-        EXPECT_EQ(isTopmost(started.bar()), c.topmost);
+        start({{"sticky", c.sticky}});
+        ASSERT_NE(bar_, nullptr);
+        EXPECT_EQ(isTopmost(bar_), c.topmost);
     }
 }
 
@@ -197,9 +180,9 @@ TEST_F(BarSettings, PositionPicksTopOrBottomEdge)
     } cases[] = {{"0", 0}, {"1", height - 46}, {"7", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("position = ") + c.position);
-        StartedWith started({{"position", c.position}});
-        ASSERT_NE(started.bar(), nullptr);
-        RECT r = windowRect(started.bar());
+        start({{"position", c.position}});
+        ASSERT_NE(bar_, nullptr);
+        RECT r = windowRect(bar_);
         EXPECT_EQ(r.top, c.y);
         EXPECT_EQ(r.left, width - 20);
         EXPECT_EQ(r.bottom - r.top, 40);
@@ -234,16 +217,10 @@ TEST_F(BarSettings, MenuCommandsWriteThroughAndRebuildTheBar)
         for (std::string& line : expected)
             if (line.compare(0, std::strlen(step.key) + 3, std::string(step.key) + " = ") == 0)
                 line = std::string(step.key) + " = " + step.value;
-        HWND slotBefore = GetDlgItem(bar, 100);
-        ASSERT_NE(slotBefore, nullptr);
-        ASSERT_TRUE(PostMessageA(bar, WM_COMMAND, step.command, 0));
-
         // The rebuild replaces every slot button. It follows the write, so
         // the file is read only then: a reader that holds the file open
         // while the program replaces it would make the write fail.
-        HWND slotAfter = waitForRebuild(bar, slotBefore);
-        ASSERT_NE(slotAfter, nullptr) << "the slots were not rebuilt";
-        EXPECT_NE(slotAfter, slotBefore);
+        ASSERT_TRUE(chooseRebuildingItem(bar, step.command)) << "the slots were not rebuilt";
         std::vector<std::string> lines;
         EXPECT_TRUE(readSettingsLines(lines));
         EXPECT_EQ(joinLines(lines), joinLines(expected));

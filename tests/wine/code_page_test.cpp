@@ -50,7 +50,7 @@ TEST_F(CodePage, ProfileFolderOutsideTheCodePageKeepsSettingsAndEntries)
         ASSERT_TRUE(chooseRebuildingItem(bar, 17));  // always on top
         ASSERT_TRUE(slideIn(bar));
         POINT four = slotCentre(bar, 4);
-        ASSERT_TRUE(chooseFromMenu(program, four.x, four.y, "Down Down Right Down Down Down Down Down Return"));
+        ASSERT_TRUE(chooseFromMenu(program, four.x, four.y, "Down Down Right Down Down Down Down Down Return", true));
         // Ended only once the entry is written: a kill would keep it from the file.
         const std::vector<std::string> written = {"4", "Drucker"};
         std::vector<std::string> lines;

@@ -10,20 +10,10 @@ using namespace harness;
 
 namespace {
 
-class DesktopIcons : public OrniloTest {
+class DesktopIcons : public ProgramTest {
 protected:
-    void start(const char* desktop)
-    {
-        writeSettingsLines(settingsWith({{"Desktop", desktop}}));
-        program_.reset(new Program());
-        bar_ = program_->waitForBar();
-        ASSERT_NE(bar_, nullptr);
-    }
-    void chooseRebuilding(int item) { ASSERT_TRUE(chooseRebuildingItem(bar_, item)) << "no rebuild after " << item; }
+    void start(const char* desktop) { ProgramTest::start({{"Desktop", desktop}}); }
     bool marked() { return menuMarkOfItem(*program_, bar_, 6, false); }  // item 43, sixth in the menu
-
-    std::unique_ptr<Program> program_;
-    HWND bar_ = nullptr;
 };
 
 TEST_F(DesktopIcons, SettingOneHidesThemAtStartAndMarksTheItem)

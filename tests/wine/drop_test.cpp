@@ -146,14 +146,14 @@ TEST_F(SystemEntries, PlacedOnTheSlotUnderThePointerAndRefusedOnATakenSlot)
     // The pointer has never been over a slot: My Computer goes to slot 0.
     RECT arrow;
     GetWindowRect(GetDlgItem(bar, 11), &arrow);
-    ASSERT_TRUE(chooseFromMenu(program, arrow.left + 10, arrow.top + 20, systemEntryKeys(23)));
+    ASSERT_TRUE(chooseFromMenu(program, arrow.left + 10, arrow.top + 20, systemEntryKeys(23), false));
     std::vector<std::pair<std::string, std::string>> expected = {{"0", "Arbeitsplatz"}};
     EXPECT_TRUE(waitUntil([&] { return entryLines() == entryLinesOf(expected); }, 5000));
 
     ASSERT_TRUE(slideIn(bar));
     for (int slot : {3, 5}) {
         POINT at = slotCentre(bar, slot);
-        ASSERT_TRUE(chooseFromMenu(program, at.x, at.y, systemEntryKeys(28)));  // Drucker
+        ASSERT_TRUE(chooseFromMenu(program, at.x, at.y, systemEntryKeys(28), slot == 3));  // Drucker
         expected.push_back({std::to_string(slot), "Drucker"});
         EXPECT_TRUE(waitUntil([&] { return entryLines() == entryLinesOf(expected); }, 5000));
     }
@@ -161,12 +161,12 @@ TEST_F(SystemEntries, PlacedOnTheSlotUnderThePointerAndRefusedOnATakenSlot)
 
     // A taken slot: the same German box with German and English labels.
     POINT three = slotCentre(bar, 3);
-    ASSERT_TRUE(chooseFromMenu(program, three.x, three.y, systemEntryKeys(29)));
+    ASSERT_TRUE(chooseFromMenu(program, three.x, three.y, systemEntryKeys(29), false));
     expectRefusal(program);
     PostMessageA(bar, WM_COMMAND, 41, 0);  // English
     EXPECT_TRUE(waitUntil([] { return settingValue("Sprache") == "Englisch"; }, 5000));
     POINT five = slotCentre(bar, 5);
-    ASSERT_TRUE(chooseFromMenu(program, five.x, five.y, systemEntryKeys(32)));
+    ASSERT_TRUE(chooseFromMenu(program, five.x, five.y, systemEntryKeys(32), false));
     expectRefusal(program);
     EXPECT_EQ(entryLines(), entryLinesOf(expected));
     EXPECT_EQ(facedSlots(bar), (std::vector<int>{0, 3, 5}));
@@ -230,7 +230,7 @@ TEST_F(SystemEntries, MenuCommandsActOnTheSlotThatWasRightClicked)
     for (const auto& c : byKeys) {
         SCOPED_TRACE(c.name);
         POINT slot = slotCentre(bar, c.slot);
-        ASSERT_TRUE(chooseFromMenu(program, slot.x, 3, c.keys, &zero));
+        ASSERT_TRUE(chooseFromMenu(program, slot.x, 3, c.keys, false, &zero));
         EXPECT_TRUE(waitUntil([&] { return entryLines() == entryLinesOf(c.after); }, 5000));
         EXPECT_EQ(entryLines(), entryLinesOf(c.after));
         EXPECT_EQ(program.box("Fehler"), nullptr) << "refused as if on slot 0";
@@ -253,7 +253,7 @@ TEST_F(SystemEntries, RemovingOneKeepsTheOrderOfTheRestAndRemovingAllEmptiesEver
         ASSERT_TRUE(slideIn(bar));
         POINT at = slotCentre(bar, 3);
         HWND slotBefore = GetDlgItem(bar, 100);
-        ASSERT_TRUE(chooseFromMenu(program, at.x, at.y, kRemoveThisKeys));
+        ASSERT_TRUE(chooseFromMenu(program, at.x, at.y, kRemoveThisKeys, true));
         EXPECT_TRUE(waitUntil([&] { return entryLines() == entryLinesOf({three[0], three[2]}); }, 5000));
         // A removal rebuilds the bar: its buttons are read once that is done.
         ASSERT_NE(waitForRebuild(bar, slotBefore), nullptr);
@@ -267,7 +267,7 @@ TEST_F(SystemEntries, RemovingOneKeepsTheOrderOfTheRestAndRemovingAllEmptiesEver
     ASSERT_TRUE(slideIn(bar));
     POINT at = slotCentre(bar, 1);
     HWND slotBefore = GetDlgItem(bar, 100);
-    ASSERT_TRUE(chooseFromMenu(program, at.x, at.y, kRemoveAllKeys));
+    ASSERT_TRUE(chooseFromMenu(program, at.x, at.y, kRemoveAllKeys, true));
     EXPECT_TRUE(waitUntil([] { return !fileExists(entriesFile()); }, 5000));
     ASSERT_NE(waitForRebuild(bar, slotBefore), nullptr);
     EXPECT_TRUE(waitUntil([&] { return facedSlots(bar).empty(); }, 5000));

@@ -12,6 +12,7 @@
 #include "store/line_cipher.h"
 #include "tests/wine/harness.h"
 #include "tests/wine/replace_workload.h"
+#include "tests/wine/unix_files.h"
 
 using namespace harness;
 
@@ -62,38 +63,6 @@ public:
 private:
     HANDLE handle_;
 };
-
-bool writable(const std::string& path)
-{
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    CloseHandle(file);
-    return true;
-}
-
-// Makes a file immutable for the file system, which then refuses even root
-// (as Wine runs here), or writable again, with chattr. Wine starts Unix
-// programs without a handle to wait on, so the effect is waited for; false
-// when it does not come (a file system or a container that refuses it).
-bool setImmutable(const std::string& path, bool immutable)
-{
-    typedef char*(CDECL * UnixName)(LPCWSTR);
-    UnixName unixName = reinterpret_cast<UnixName>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    WCHAR wide[MAX_PATH];
-    if (!unixName || !MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH)) return false;
-    char* name = unixName(wide);
-    if (!name) return false;
-    std::string line = std::string("Z:\\usr\\bin\\chattr ") + (immutable ? "+i" : "-i") + " \"" + name + "\"";
-    HeapFree(GetProcessHeap(), 0, name);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        return false;
-    return waitUntil([&] { return writable(path) != immutable; }, 3000);
-}
 
 // A file made read-only by its attribute, immutable, or both; undone on exit.
 class Refusal {
@@ -153,10 +122,11 @@ public:
             settingsHolder_.reset(new Holder(settingsFile(), c.share));
             entriesHolder_.reset(new Holder(entriesFile(), c.share));
         }
-        possible_ = !c.immutable || settings_.immutable();
-        if (!possible_) std::printf("[ skipped  ] %s: the file system refuses chattr +i here\n", c.name);
+        possible_ = !c.immutable || (settings_.immutable() && entries_.immutable());
+        if (!possible_) ADD_FAILURE() << c.name << ": this file system refuses chattr +i, so the case cannot run";
     }
-    // False when the case needs chattr +i and the file system refuses it.
+    // False (and the test failed) when the case needs chattr +i and the
+    // file system refuses it.
     bool possible() const { return possible_; }
 
 private:
@@ -409,6 +379,11 @@ struct State {
     bool operator==(const State& other) const { return texture == other.texture && entries == other.entries; }
 };
 
+void PrintTo(const State& state, std::ostream* out)
+{
+    *out << "textur " << state.texture << ", " << state.entries.size() / 2 << " entries";
+}
+
 // What the next start would read; counts files caught in the middle of a
 // copy in place (completed by that very read).
 State readState(int& midCopy)
@@ -424,8 +399,7 @@ TEST_F(FileReplace, HeldFilesStoppedAtEveryFileStep)
 {
     const Lines entries4 = workload::entriesAfter(4);  // slots 2 and 4
     Lines withEight = entries4;
-    withEight.push_back("8");
-    withEight.push_back(workload::target(8));
+    storesteps::addPair(withEight, 8);
     struct Scenario {
         int operation;
         State after;
@@ -437,30 +411,20 @@ TEST_F(FileReplace, HeldFilesStoppedAtEveryFileStep)
     int midCopy = 0;
     for (const Scenario& s : scenarios) {
         SCOPED_TRACE("operation " + std::to_string(s.operation));
-        bool reachedAfter = false;
-        int n = 1;
-        for (;; ++n) {
-            ASSERT_LT(n, 60) << "the operation never finished";
+        int steps = storesteps::stopAtEveryStep(before, s.after, 60, [&](int n, bool& stopped, State& now) {
             prepare(before.texture, before.entries);
             Holder settingsHolder(settingsFile(), FILE_SHARE_READ | FILE_SHARE_WRITE);
             Holder entriesHolder(entriesFile(), FILE_SHARE_READ | FILE_SHARE_WRITE);
             Worker worker("stop " + std::to_string(n) + " " + std::to_string(s.operation));
             ASSERT_TRUE(worker.started());
             DWORD code = worker.waitForExit();
-            State now = readState(midCopy);
-            if (code == 0) {
-                EXPECT_TRUE(now == s.after) << "finished, but the change is missing";
-                break;
+            now = readState(midCopy);
+            stopped = code != 0;
+            if (stopped) {
+                ASSERT_EQ(code, 42u);
             }
-            ASSERT_EQ(code, 42u);
-            if (reachedAfter)
-                EXPECT_TRUE(now == s.after) << "stopped at step " << n << " after the change was complete";
-            else
-                EXPECT_TRUE(now == before || now == s.after) << "stopped at step " << n << ": textur " << now.texture
-                                                             << ", " << now.entries.size() / 2 << " entries";
-            reachedAfter = now == s.after;
-        }
-        std::printf("[ figures  ] operation %d: %d file steps\n", s.operation, n - 1);
+        });
+        std::printf("[ figures  ] operation %d: %d file steps\n", s.operation, steps);
     }
     std::printf("[ figures  ] %d stops in the middle of a copy in place\n", midCopy);
     EXPECT_GT(midCopy, 0) << "no stop fell into a copy in place";

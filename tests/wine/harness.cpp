@@ -5,6 +5,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 #include <cstdlib>
 
@@ -184,11 +185,20 @@ Program::~Program()
     for (int round = 0; round < 5 && running(); ++round) {
         HWND open = findWindowOf(pid_, [](HWND w) { return className(w) == "#32770"; });
         if (!open) break;
+        failOnUnaskedBox(open);
         dismissBox(open);
         Sleep(100);
     }
     kill();
     CloseHandle(process_);
+}
+
+void Program::failOnUnaskedBox(HWND open) const
+{
+    if (std::find(askedBoxes_.begin(), askedBoxes_.end(), open) != askedBoxes_.end()) return;
+    askedBoxes_.push_back(open);  // reported once
+    ADD_FAILURE() << "a box the test did not ask for: \"" << windowText(open) << "\": \"" << boxText(open)
+                  << "\"";
 }
 
 bool Program::running() const
@@ -236,9 +246,12 @@ HWND Program::anyWindow(std::string* classOut) const
 HWND Program::box(const std::string& title) const
 {
     if (!process_) return nullptr;
-    return findWindowOf(pid_, [&title](HWND w) {
+    HWND found = findWindowOf(pid_, [&title](HWND w) {
         return IsWindowVisible(w) && className(w) == "#32770" && windowText(w) == title;
     });
+    if (found && std::find(askedBoxes_.begin(), askedBoxes_.end(), found) == askedBoxes_.end())
+        askedBoxes_.push_back(found);
+    return found;
 }
 
 HWND Program::waitForBox(const std::string& title, DWORD timeoutMs) const
@@ -664,11 +677,11 @@ SelectedItem selectedItem(HDC screen, const RECT& menu)
 
 }  // namespace
 
-bool chooseRebuildingItem(HWND bar, int item)
+bool chooseRebuildingItem(HWND bar, int item, DWORD timeoutMs)
 {
     HWND slotBefore = GetDlgItem(bar, 100);
     if (!slotBefore || !PostMessageA(bar, WM_COMMAND, item, 0)) return false;
-    return waitForRebuild(bar, slotBefore) != nullptr;
+    return waitForRebuild(bar, slotBefore, timeoutMs) != nullptr;
 }
 
 namespace {
@@ -741,15 +754,15 @@ bool menuMarkOfItem(Program& program, HWND bar, int place, bool intoSubmenu)
     return item.checked;
 }
 
-DesktopIconsWindow::DesktopIconsWindow(bool visible, bool hung)
-    : visibleAtFirst_(visible), release_(CreateEventA(nullptr, TRUE, !hung, nullptr))
+ThreadWindow::ThreadWindow(std::function<HWND()> create, bool hung)
+    : create_(std::move(create)), release_(CreateEventA(nullptr, TRUE, !hung, nullptr))
 {
     ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     thread_ = CreateThread(nullptr, 0, run, this, 0, &threadId_);
     WaitForSingleObject(ready_, 5000);
 }
 
-DesktopIconsWindow::~DesktopIconsWindow()
+ThreadWindow::~ThreadWindow()
 {
     release();
     PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
@@ -759,18 +772,27 @@ DesktopIconsWindow::~DesktopIconsWindow()
     CloseHandle(release_);
 }
 
-DWORD WINAPI DesktopIconsWindow::run(LPVOID self)
+DWORD WINAPI ThreadWindow::run(LPVOID self)
 {
-    DesktopIconsWindow* me = static_cast<DesktopIconsWindow*>(self);
-    me->window_ = CreateWindowExA(WS_EX_TOOLWINDOW, "Static", "Program Manager",
-                                  WS_POPUP | (me->visibleAtFirst_ ? WS_VISIBLE : 0), 0, 700, 10, 10, nullptr,
-                                  nullptr, nullptr, nullptr);
+    ThreadWindow* me = static_cast<ThreadWindow*>(self);
+    me->window_ = me->create_();
     SetEvent(me->ready_);
     WaitForSingleObject(me->release_, INFINITE);
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
     DestroyWindow(me->window_);
     return 0;
+}
+
+DesktopIconsWindow::DesktopIconsWindow(bool visible, bool hung)
+    : thread_(
+          [visible] {
+              return CreateWindowExA(WS_EX_TOOLWINDOW, "Static", "Program Manager",
+                                     WS_POPUP | (visible ? WS_VISIBLE : 0), 0, 700, 10, 10, nullptr, nullptr,
+                                     nullptr, nullptr);
+          },
+          hung)
+{
 }
 
 RECT windowRect(HWND window)
@@ -816,6 +838,29 @@ bool isFile(const std::string& path)
 bool fileExists(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+namespace {
+
+// 1 January 2001, a time no write made during a test can have.
+const FILETIME kLongAgo = {0xC89DC000u, 0x01C07385u};
+
+}  // namespace
+
+WriteWatch::WriteWatch(const std::string& path) : path_(path)
+{
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    bool set = file != INVALID_HANDLE_VALUE && SetFileTime(file, nullptr, nullptr, &kLongAgo);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    EXPECT_TRUE(set) << "cannot set the time of " << path;
+}
+
+bool WriteWatch::written() const
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(path_.c_str(), GetFileExInfoStandard, &data)) return true;
+    return CompareFileTime(&data.ftLastWriteTime, &kLongAgo) != 0;
 }
 
 void clearProfile()
@@ -887,6 +932,22 @@ void OrniloTest::SetUp()
 void OrniloTest::TearDown()
 {
     endStrayPrograms();
+}
+
+void ProgramTest::start(const std::vector<std::pair<std::string, std::string>>& values)
+{
+    program_.reset();
+    bar_ = nullptr;
+    endStrayPrograms();
+    writeSettingsLines(settingsWith(values));
+    program_.reset(new Program());
+    bar_ = program_->waitForBar();
+    ASSERT_NE(bar_, nullptr) << "no bar";
+}
+
+void ProgramTest::chooseRebuilding(int item)
+{
+    ASSERT_TRUE(chooseRebuildingItem(bar_, item)) << "no rebuild after " << item;
 }
 
 }  // namespace harness

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ private:
 
 // One started ornilo.exe. The destructor closes any message box it left
 // open and ends it if it still runs, so no test leaves a process behind.
+// A box that box() or waitForBox() never handed to the test (a crash
+// report after a fault on a worker thread, say) fails the test, with its
+// title and text.
 class Program {
 public:
     explicit Program(const std::string& exe = orniloExe(), const std::string& arguments = "");
@@ -98,8 +102,10 @@ public:
 
 private:
     void* placeRecursion();
+    void failOnUnaskedBox(HWND box) const;
     HANDLE process_ = nullptr;
     DWORD pid_ = 0;
+    mutable std::vector<HWND> askedBoxes_;
 };
 
 // What a message box shows, read from outside its process.
@@ -140,9 +146,10 @@ bool waitForDragEnd(HWND slider, int from, DWORD timeoutMs = 5000);
 std::string startupFolder();
 
 // Chooses a menu item that rebuilds the bar (posted as the menu would) and
-// waits until the rebuild has replaced the slot buttons, that is, until
-// the command is done; false when that did not happen.
-bool chooseRebuildingItem(HWND bar, int item);
+// waits until the rebuild has replaced the slot buttons and the program is
+// back in its loop, that is, until the command is done; false when that did
+// not happen in time.
+bool chooseRebuildingItem(HWND bar, int item, DWORD timeoutMs = 5000);
 
 // Opens the program's popup menu with a real right click on the bar's
 // arrow, walks down with the real keyboard to the item at this place (from
@@ -152,29 +159,42 @@ bool chooseRebuildingItem(HWND bar, int item);
 // not seen.
 bool menuMarkOfItem(Program& program, HWND bar, int place, bool intoSubmenu);
 
-// A stand-in for the shell's desktop-icons window ("Program Manager"),
-// which plain Wine lacks. Its own thread answers messages, so that the
-// program's ShowWindow calls on it never wait on the test; made hung, the
-// thread stops answering, as a hung Explorer's does, until release().
-class DesktopIconsWindow {
+// A top-level window of this process made by create on a thread of its
+// own, which answers its messages until the object goes; made hung, the
+// thread stops answering until release().
+class ThreadWindow {
 public:
-    explicit DesktopIconsWindow(bool visible = true, bool hung = false);
-    ~DesktopIconsWindow();
-    DesktopIconsWindow(const DesktopIconsWindow&) = delete;
-    DesktopIconsWindow& operator=(const DesktopIconsWindow&) = delete;
+    explicit ThreadWindow(std::function<HWND()> create, bool hung = false);
+    ~ThreadWindow();
+    ThreadWindow(const ThreadWindow&) = delete;
+    ThreadWindow& operator=(const ThreadWindow&) = delete;
     HWND window() const { return window_; }
-    bool visible() const { return IsWindowVisible(window_) != FALSE; }
-    void show(bool visible) { ShowWindow(window_, visible ? SW_SHOW : SW_HIDE); }
     void release() { SetEvent(release_); }
 
 private:
     static DWORD WINAPI run(LPVOID self);
-    bool visibleAtFirst_;
+    std::function<HWND()> create_;
     HANDLE release_;
     HANDLE ready_ = nullptr;
     HANDLE thread_ = nullptr;
     DWORD threadId_ = 0;
     HWND window_ = nullptr;
+};
+
+// A stand-in for the shell's desktop-icons window ("Program Manager"),
+// which plain Wine lacks. Its own thread answers messages, so that the
+// program's ShowWindow calls on it never wait on the test; made hung, it
+// stops answering, as a hung Explorer does, until release().
+class DesktopIconsWindow {
+public:
+    explicit DesktopIconsWindow(bool visible = true, bool hung = false);
+    HWND window() const { return thread_.window(); }
+    bool visible() const { return IsWindowVisible(window()) != FALSE; }
+    void show(bool visible) { ShowWindow(window(), visible ? SW_SHOW : SW_HIDE); }
+    void release() { thread_.release(); }
+
+private:
+    ThreadWindow thread_;
 };
 
 // A top-level window's place on the screen, and whether it is always on top.
@@ -193,6 +213,16 @@ bool fileExists(const std::string& path);
 bool isFile(const std::string& path);
 // The folder part of a Windows path, with its trailing backslash.
 std::string folderOf(const std::string& path);
+// Notices any write of a file, also one that leaves its bytes as they were:
+// its time of last write is set far back at the start and must stay there.
+class WriteWatch {
+public:
+    explicit WriteWatch(const std::string& path);
+    bool written() const;
+
+private:
+    std::string path_;
+};
 // Deletes a folder (ending in a backslash) with everything in it, also
 // names outside the code page.
 void removeFolder(const std::string& folder);
@@ -222,6 +252,19 @@ class OrniloTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+};
+
+// A test that starts the program on a settings file of its choosing.
+class ProgramTest : public OrniloTest {
+protected:
+    // Ends an earlier start, writes the settings file with these values (the
+    // first-run values elsewhere), starts the program and waits for its bar.
+    void start(const std::vector<std::pair<std::string, std::string>>& values);
+    // A command that rebuilds the bar, posted as the menu would, and its rebuild.
+    void chooseRebuilding(int item);
+
+    std::unique_ptr<Program> program_;
+    HWND bar_ = nullptr;
 };
 
 }  // namespace harness

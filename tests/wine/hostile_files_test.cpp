@@ -3,6 +3,8 @@
 // the real program. For each: no crash, no hang, the defaults (or the first
 // 101 pairs) where nothing else can be read, a bar that goes on working,
 // and the user's file never replaced.
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <random>
@@ -48,12 +50,57 @@ std::string randomBytes(size_t size, unsigned seed)
 const size_t kLongLine = 10 * 1024 * 1024;
 const int kManyLines = 200000;
 
-// Posts a menu command and waits until the bar has been rebuilt.
-bool commandAndRebuild(HWND bar, WPARAM item)
+// A start on a clean profile, measured here and now (the median of three):
+// a hostile file may take a few times that, no more, and so may a command.
+DWORD normalStartMs()
 {
-    HWND slot = GetDlgItem(bar, 100);
-    if (!PostMessageA(bar, WM_COMMAND, item, 0)) return false;
-    return waitForRebuild(bar, slot, 30000) != nullptr;
+    static DWORD measured = 0;
+    if (measured) return measured;
+    std::vector<DWORD> starts;
+    for (int round = 0; round < 3; ++round) {
+        endStrayPrograms();
+        clearProfile();
+        DWORD begin = GetTickCount();
+        Program program;
+        EXPECT_NE(program.waitForBar(), nullptr) << "no bar on a clean profile";
+        starts.push_back(GetTickCount() - begin);
+    }
+    std::sort(starts.begin(), starts.end());
+    measured = std::max<DWORD>(starts[1], 1);
+    endStrayPrograms();
+    clearProfile();
+    return measured;
+}
+
+// The slowest legitimate case, a settings file of 200,000 lines, starts in
+// about 5 normal starts here; 10 leaves room for a busy machine and still
+// catches a start that takes seconds.
+const DWORD kBudgetFactor = 10;
+
+DWORD budgetMs()
+{
+    return kBudgetFactor * normalStartMs();
+}
+
+// Starts the program and waits for its bar within the budget; the time is
+// a figure.
+HWND startWithin(Program& program)
+{
+    DWORD begin = GetTickCount();
+    HWND bar = program.waitForBar(budgetMs());
+    DWORD spent = GetTickCount() - begin;
+    std::printf("[ figures  ] start %lu ms (normal %lu ms, budget %lu ms)\n", spent, normalStartMs(), budgetMs());
+    EXPECT_LE(spent, budgetMs()) << "the start took longer than " << kBudgetFactor << " normal starts";
+    return bar;
+}
+
+// A command and its rebuild, within the budget; the time is a figure.
+bool commandAndRebuild(HWND bar, int item)
+{
+    DWORD begin = GetTickCount();
+    bool done = chooseRebuildingItem(bar, item, budgetMs());
+    std::printf("[ figures  ] command %d and its rebuild %lu ms\n", item, GetTickCount() - begin);
+    return done;
 }
 
 // Slot k shows a face: its picture is not the one every empty slot shares
@@ -134,6 +181,7 @@ protected:
         ASSERT_ON_SCREEN(1024, 768);
         // Root ignores permissions: read-only needs chattr, on ext2/3/4.
         ASSERT_TRUE(immutableFilesWork(userProfileFolder())) << "this file system cannot make files read-only for root";
+        normalStartMs();
     }
     void TearDown() override
     {
@@ -199,7 +247,7 @@ TEST_F(HostileFiles, SettingsFile)
         const std::string before = c.form == Folder ? "<folder>" : bytesOf(settingsFile());
 
         Program program;
-        HWND bar = program.waitForBar(30000);
+        HWND bar = startWithin(program);
         ASSERT_NE(bar, nullptr) << "no bar";
         EXPECT_EQ(isTopmost(bar), c.readable) << (c.readable ? "the settings were not read" : "not the defaults");
         EXPECT_EQ(windowRect(bar).top, 0);
@@ -288,7 +336,7 @@ TEST_F(HostileFiles, EntryList)
         const std::string before = c.form == Folder ? "<folder>" : bytesOf(entriesFile());
 
         Program program;
-        HWND bar = program.waitForBar(30000);
+        HWND bar = startWithin(program);
         ASSERT_NE(bar, nullptr) << "no bar";
         if (c.faces) {
             EXPECT_EQ(facesOf(bar), c.faces);
@@ -356,7 +404,7 @@ TEST_F(HostileFiles, LanguageFile)
             RemoveDirectoryA(file.c_str());
             continue;
         }
-        HWND bar = program.waitForBar(30000);
+        HWND bar = startWithin(program);
         ASSERT_NE(bar, nullptr) << "no bar";
         ASSERT_TRUE(commandAndRebuild(bar, 41)) << "no rebuild in English";
         ASSERT_TRUE(commandAndRebuild(bar, 40)) << "no rebuild in German";

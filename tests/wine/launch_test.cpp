@@ -62,6 +62,9 @@ TEST_F(Launch, ProgramsAndSystemEntriesStartInTheBarsOwnDirectory)
     // for explorer.exe, iexplore.exe and rundll32.exe lie there.
     for (const char* name : {"explorer.exe", "iexplore.exe", "rundll32.exe", "arbeitsplatz.exe"})
         placeRecorder(barFolder, name);
+    // Were an empty target handed to the shell, it would open a folder.
+    const std::string folderOpener = placeRecorder(barFolder, "ordner.exe");
+    ClassesValue folders("Folder\\shell\\open\\command", "\"" + folderOpener + "\" \"%1\"");
     TempFolder elsewhere("Ornilo Programme mit Leerzeichen");
     const std::string spaced = placeRecorder(elsewhere.path(), "Mein Programm.exe");
     const std::string second = placeRecorder(elsewhere.path(), "Zweites.exe");
@@ -77,6 +80,7 @@ TEST_F(Launch, ProgramsAndSystemEntriesStartInTheBarsOwnDirectory)
                   {"9", "arbeitsplatz"},
                   {"8", second},
                   {"10", "Arbeitsplatz "},
+                  {"11", ""},
                   {"-89", spaced},
                   {"4294967396", spaced}});
     Program program(copy.exe());
@@ -116,14 +120,15 @@ TEST_F(Launch, ProgramsAndSystemEntriesStartInTheBarsOwnDirectory)
     EXPECT_TRUE(startedAs(both[0], spaced, "\"" + spaced + "\"", barFolder));
     EXPECT_TRUE(startedAs(both[1], second, "\"" + second + "\"", barFolder));
 
-    // An empty slot, the arrow (slot line "-89" would make it 11), and a
-    // system entry name with a trailing blank launch nothing. That name is
+    // An empty slot, the arrow (slot line "-89" would make it 11), a system
+    // entry name with a trailing blank, and an empty target (a shortcut to a
+    // shell folder left one before) launch nothing. The blank-ended name is
     // a path to the program, not the system entry, and the shell it goes to
     // may drop the blank and find arbeitsplatz.exe in the current folder
     // (Wine 10 does, Wine 8 does not): without that file, only the stand-in
     // explorer.exe of the system entry could start.
     ASSERT_TRUE(DeleteFileA((barFolder + "arbeitsplatz.exe").c_str()));
-    expectNothingLaunched(bar, log, {12, 10}, 0, spaced);
+    expectNothingLaunched(bar, log, {12, 10, 11}, 0, spaced);
     PostMessageA(bar, WM_COMMAND, MAKEWPARAM(11, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(bar, 11)));
     expectNothingLaunched(bar, log, {}, 0, spaced);
     EXPECT_TRUE(program.running());

@@ -41,12 +41,6 @@ std::string readFile(const std::string& path)
     return bytes.str();
 }
 
-// For the shell: no double quotes, which Wine's command line would take.
-std::string singleQuoted(const std::string& text)
-{
-    return "'" + text + "'";
-}
-
 // A path from ctest (a Unix path) as Wine sees it, on drive Z:.
 std::string programPath(const char* variable)
 {
@@ -301,54 +295,6 @@ std::vector<int> facedSlots(HWND bar)
     return faced;
 }
 
-// Wine cannot wait for a Linux process it started, so the command runs in
-// a shell that writes its exit code to a file when it is done.
-bool runUnix(const std::string& commandLine, DWORD timeoutMs)
-{
-    char name[MAX_PATH];
-    GetTempFileNameA(tempFolder().c_str(), "sh", 0, name);  // created: it needs a Unix path
-    const std::string status = name;
-    std::string line = "Z:\\bin\\sh -c \"" + commandLine + "; echo $? >" + singleQuoted(unixPath(status)) + "\"";
-    // Unix paths are UTF-8: the command line goes over as such, not as ANSI.
-    int length = MultiByteToWideChar(CP_UTF8, 0, line.c_str(), -1, nullptr, 0);
-    std::wstring wide(length, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, line.c_str(), -1, &wide[0], length);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, &wide[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-        ADD_FAILURE() << "cannot start " << line << " (error " << GetLastError() << ")";
-        DeleteFileA(status.c_str());
-        return false;
-    }
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    std::string code;
-    bool ended = waitUntil([&] { return !(code = readFile(status)).empty() && code.back() == '\n'; }, timeoutMs);
-    DeleteFileA(status.c_str());
-    if (!ended) ADD_FAILURE() << "did not end: " << commandLine;
-    else if (code != "0\n") ADD_FAILURE() << "exit code " << code << " of " << commandLine;
-    return ended && code == "0\n";
-}
-
-std::string unixPath(const std::string& windowsPath)
-{
-    typedef char*(CDECL * UnixName)(LPCWSTR);
-    UnixName toUnix = reinterpret_cast<UnixName>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    int length = MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, nullptr, 0);
-    std::wstring wide(length, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, &wide[0], length);
-    char* unix = toUnix ? toUnix(wide.c_str()) : nullptr;
-    if (!unix) {
-        ADD_FAILURE() << "no Unix path for " << windowsPath;
-        return "";
-    }
-    std::string out = unix;
-    HeapFree(GetProcessHeap(), 0, unix);
-    return out;
-}
-
 std::string dropFiles(int x, int y, const std::vector<std::string>& windowsPaths, double* droppedAtMs)
 {
     char name[MAX_PATH];
@@ -397,18 +343,21 @@ std::vector<HWND> popupMenus(const Program& program)
     return search.found;
 }
 
-bool chooseFromMenu(const Program& program, int x, int y, const std::string& keys, const POINT* pointerMeanwhile)
+bool chooseFromMenu(const Program& program, int x, int y, const std::string& keys, bool barMoved,
+                    const POINT* pointerMeanwhile)
 {
     const std::string click = "mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 3";
     if (!xdotool(click)) return false;
     // Wine tells the X server that a window moved a moment after the window
     // has its new place, so a click right after a move can still land where
     // the window was. A second try, seconds later (never a double click),
-    // catches only that.
+    // catches only that; where the bar has not moved a lost click is a fault.
     bool opened = waitUntil([&] { return !popupMenus(program).empty(); }, 3000);
-    if (!opened) opened = xdotool(click) && waitUntil([&] { return !popupMenus(program).empty(); }, 3000);
+    if (!opened && barMoved)
+        opened = xdotool(click) && waitUntil([&] { return !popupMenus(program).empty(); }, 3000);
     if (!opened) {
-        ADD_FAILURE() << "no menu after two right clicks at " << x << ", " << y;
+        ADD_FAILURE() << "no menu after " << (barMoved ? "two right clicks" : "a right click") << " at " << x << ", "
+                      << y;
         return false;
     }
     if (pointerMeanwhile &&

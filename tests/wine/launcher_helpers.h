@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tests/wine/harness.h"
+#include "tests/wine/unix_files.h"
 
 namespace harness {
 
@@ -92,10 +93,6 @@ POINT slotCentre(HWND bar, int slot);
 // Slots whose picture is not the one shared by the empty slots.
 std::vector<int> facedSlots(HWND bar);
 
-// Runs a shell command line (UTF-8) on the Linux side and waits for it;
-// false, with a test failure, unless it ended with code 0.
-bool runUnix(const std::string& commandLine, DWORD timeoutMs = 20000);
-std::string unixPath(const std::string& windowsPath);  // UTF-8
 // Drags these files from outside onto the screen point (x, y) with a real
 // XDND drop; "ok" or what went wrong, and when it was let go (ms since 1970).
 std::string dropFiles(int x, int y, const std::vector<std::string>& windowsPaths, double* droppedAtMs = nullptr);
@@ -104,8 +101,10 @@ std::string dropFiles(int x, int y, const std::vector<std::string>& windowsPaths
 std::vector<HWND> popupMenus(const Program& program);
 // A right click at (x, y), then keys for the menu that opens (xdotool key
 // names), with the pointer first moved to pointerMeanwhile when given; true
-// when the menu opened and closed again.
-bool chooseFromMenu(const Program& program, int x, int y, const std::string& keys,
+// when the menu opened and closed again. barMoved says that the bar has just
+// moved: only then is a lost right click tried once more (the X server may
+// not have seen the move yet); otherwise it fails.
+bool chooseFromMenu(const Program& program, int x, int y, const std::string& keys, bool barMoved,
                     const POINT* pointerMeanwhile = nullptr);
 
 }  // namespace harness

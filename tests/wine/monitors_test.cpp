@@ -77,7 +77,7 @@ TEST_F(SecondMonitor, ParkedBarStaysOffTheSecondMonitorAndWorksOnThePrimary)
     // The region follows the move a moment after the window has its place.
     EXPECT_TRUE(waitUntil([&] { return barAt(bar, 1, 20) && barAt(bar, width - 1, 20); }, 5000));
     POINT last = slotCentre(bar, (width - 23 - 40) / 43);
-    ASSERT_TRUE(chooseFromMenu(program, last.x, last.y, "Down Down Right Return"));
+    ASSERT_TRUE(chooseFromMenu(program, last.x, last.y, "Down Down Right Return", true));
     EXPECT_TRUE(waitUntil([] { return !entryLines().empty(); }, 5000)) << "no entry on the last slot";
 
     // Parked again: the second monitor is clear again.

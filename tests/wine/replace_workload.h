@@ -10,6 +10,7 @@
 
 #include "store/entry_list.h"
 #include "store/settings.h"
+#include "tests/common/store_steps.h"
 
 namespace workload {
 
@@ -21,11 +22,6 @@ struct Progress {
     volatile LONG lastMicroseconds;
 };
 
-inline std::string target(int k)
-{
-    return "C:\\Programme\\Spiele\\Sch\xE4" "ch " + std::to_string(k) + ".exe";
-}
-
 // Operation k: odd k save "textur" = k; the list gains the pairs of k = 2
 // and 4 (mod 6) and loses that of k - 4 at k = 0 (mod 6), so it grows.
 inline void operation(int k)
@@ -35,7 +31,7 @@ inline void operation(int k)
     else if (k % 6 == 0)
         removeEntries(k - 4);
     else
-        appendEntry(k, target(k));
+        appendEntry(k, storesteps::target(k));
 }
 
 inline int textureAfter(int n)
@@ -47,16 +43,10 @@ inline std::vector<std::string> entriesAfter(int n)
 {
     std::vector<std::string> lines;
     for (int k = 2; k <= n; k += 2) {
-        if (k % 6 != 0) {
-            lines.push_back(std::to_string(k));
-            lines.push_back(target(k));
-        } else {
-            for (size_t i = 0; i < lines.size(); i += 2)
-                if (lines[i] == std::to_string(k - 4)) {
-                    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i), lines.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-                    break;
-                }
-        }
+        if (k % 6 != 0)
+            storesteps::addPair(lines, k);
+        else
+            storesteps::removePair(lines, k - 4);
     }
     return lines;
 }

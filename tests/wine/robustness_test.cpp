@@ -198,7 +198,7 @@ TEST_F(UnstoredEntries, ADropAndASystemEntryTheListRefusesLeaveTheirSlotEmpty)
     EXPECT_EQ(toolTipCount(bar), 1) << "the dropped program has a tool tip";
 
     POINT four = slotCentre(window, 4);
-    ASSERT_TRUE(chooseFromMenu(bar, four.x, four.y, kPlacePrinterKeys));
+    ASSERT_TRUE(chooseFromMenu(bar, four.x, four.y, kPlacePrinterKeys, false));
     ASSERT_TRUE(settle(window));
     EXPECT_EQ(facedSlots(window), std::vector<int>{0}) << "the printers look stored";
     EXPECT_EQ(toolTipCount(bar), 1) << "the printers have a tool tip";

@@ -1,6 +1,6 @@
 // How ornilo.exe starts and ends: the start-up refusals with their boxes,
 // the single instance, the crash boxes and the orderly exits.
-#include "tests/wine/harness.h"
+#include "tests/wine/launcher_helpers.h"
 
 using namespace harness;
 
@@ -176,6 +176,56 @@ TEST_F(NarrowScreen, IsRefusedWithItsBoxAndZero)
     EXPECT_EQ(program.bar(), nullptr);
     expectEndsWithZero(program);
     EXPECT_FALSE(fileExists(settingsFile()));
+}
+
+// ---- refused starts leave the user's things alone ----------------------------
+
+// The user's settings (with "Desktop" as given) and one entry.
+void writeUserFiles(const char* hideDesktopIcons)
+{
+    writeSettingsLines(settingsWith({{"Desktop", hideDesktopIcons}}));
+    writeEntries({{"2", "Papierkorb"}});
+}
+
+// Neither file written, the desktop icons still hidden (the orderly way out
+// would show them), after a start that was refused.
+void expectUntouched(const WriteWatch& settings, const WriteWatch& entries, const DesktopIconsWindow& icons)
+{
+    EXPECT_FALSE(settings.written()) << "the refused start wrote the settings file";
+    EXPECT_FALSE(entries.written()) << "the refused start wrote the entry list";
+    EXPECT_EQ(entryLines(), entryLinesOf({{"2", "Papierkorb"}}));
+    Sleep(300);  // a late ShowWindow of the refused copy would have come by now
+    EXPECT_FALSE(icons.visible()) << "the refused start showed the desktop icons";
+}
+
+TEST_F(Startup, SecondCopyLeavesTheFilesAndTheDesktopIconsAlone)
+{
+    ASSERT_ON_SCREEN(1024, 768);
+    writeUserFiles("1");
+    DesktopIconsWindow icons;
+    Program first;
+    ASSERT_NE(first.waitForBar(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !icons.visible(); }, 5000)) << "the first copy did not hide the icons";
+    WriteWatch settings(settingsFile()), entries(entriesFile());
+    Program second;
+    expectEndsWithZero(second);
+    expectUntouched(settings, entries, icons);
+    EXPECT_TRUE(first.running());
+}
+
+TEST_F(NarrowScreen, RefusalLeavesTheFilesAndTheDesktopIconsAlone)
+{
+    ASSERT_ON_SCREEN(1023, 768);
+    writeUserFiles("0");
+    DesktopIconsWindow icons;
+    icons.show(false);
+    WriteWatch settings(settingsFile()), entries(entriesFile());
+    Program program;
+    HWND box = program.waitForBox(kErrorTitle);
+    ASSERT_NE(box, nullptr) << "no refusal";
+    dismissBox(box);
+    expectEndsWithZero(program);
+    expectUntouched(settings, entries, icons);
 }
 
 }  // namespace

@@ -30,17 +30,10 @@ std::string settingsBytes()
     return bytes;
 }
 
-// The program started on a settings file with these values, its bar, and
-// its dialog once opened with menu item 1.
-class WithDialog : public OrniloTest {
+// The program started on a settings file of the test's choosing, and its
+// dialog once opened with menu item 1.
+class WithDialog : public ProgramTest {
 protected:
-    void start(std::initializer_list<std::pair<std::string, std::string>> values)
-    {
-        writeSettingsLines(settingsWith(values));
-        program_.reset(new Program());
-        bar_ = program_->waitForBar();
-        ASSERT_NE(bar_, nullptr);
-    }
     HWND open()
     {
         HWND before = program_->window(kDialogClass, kTitle);
@@ -58,8 +51,6 @@ protected:
     }
     void dragThumbTo(int x, bool release) { dragSliderThumb(*program_, slider_, x, release); }
 
-    std::unique_ptr<Program> program_;
-    HWND bar_ = nullptr;
     HWND slider_ = nullptr;
 };
 
@@ -76,7 +67,7 @@ TEST_F(TransparencyDialog, FrameAndPlaceAtEitherEdgeAndTheSliderStartsAtTheStore
         endStrayPrograms();
         start({{"transparenz", "100"}, {"position", position}});
         EXPECT_EQ(barAlpha(bar_), 155);
-        std::string stored = settingsBytes();
+        WriteWatch settingsWrites(settingsFile());
         HWND dialog = open();
         ASSERT_NE(dialog, nullptr);
 
@@ -112,10 +103,11 @@ TEST_F(TransparencyDialog, FrameAndPlaceAtEitherEdgeAndTheSliderStartsAtTheStore
         EXPECT_EQ(sliderPosition(slider_), 100);
 
         // Nothing reported, nothing stored, the bar as it was. A command
-        // that rewrites "sound" with its own value is handled after
-        // anything the opening raised; its rebuild leaves the dialog alone.
-        ASSERT_TRUE(chooseRebuildingItem(bar_, 16));
-        EXPECT_EQ(settingsBytes(), stored);
+        // that writes no setting ("remove all" with no entries) is handled
+        // after anything the opening raised; its rebuild leaves the dialog
+        // alone.
+        ASSERT_TRUE(chooseRebuildingItem(bar_, 12));
+        EXPECT_FALSE(settingsWrites.written()) << "opening the dialog wrote the settings file";
         EXPECT_FALSE(fileExists(settingsTemporaryFile()));
         EXPECT_EQ(barAlpha(bar_), 155);
         EXPECT_EQ(program_->window(kDialogClass, kTitle), dialog);

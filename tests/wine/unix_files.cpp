@@ -1,21 +1,20 @@
 #include "tests/wine/unix_files.h"
 
-#include <windows.h>
+#include <gtest/gtest.h>
 
-std::string unixPathOf(const std::string& windowsPath)
+#include "store/file_io.h"
+
+std::string unixPath(const std::string& windowsPath)
 {
     typedef char*(CDECL * ToUnix)(LPCWSTR);
     ToUnix toUnix = reinterpret_cast<ToUnix>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    if (!toUnix) {
-        return "";
-    }
-    WCHAR wide[MAX_PATH * 2];
-    if (!MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, wide, MAX_PATH * 2)) {
-        return "";
-    }
-    char* path = toUnix(wide);
+    int length = MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, nullptr, 0);
+    std::wstring wide(length, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, &wide[0], length);
+    char* path = toUnix ? toUnix(wide.c_str()) : nullptr;
     if (!path) {
+        ADD_FAILURE() << "no Unix path for " << windowsPath;
         return "";
     }
     std::string result = path;
@@ -23,24 +22,48 @@ std::string unixPathOf(const std::string& windowsPath)
     return result;
 }
 
-// Wine starts a Unix binary given to "start /unix", but neither waits for
-// it nor passes its exit code back: callers wait for its effect.
-bool runUnixProgram(const std::string& program, const std::string& arguments)
+std::string singleQuoted(const std::string& text)
 {
-    std::string commandLine = "start.exe /wait /unix " + program + " " + arguments;
-    STARTUPINFOA startup = {};
+    return "'" + text + "'";
+}
+
+// Wine cannot wait for a Unix process it started, so the command runs in a
+// shell that writes its exit code to a file when it is done.
+bool runUnix(const std::string& commandLine, DWORD timeoutMs)
+{
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    char name[MAX_PATH];
+    GetTempFileNameA(temp, "sh", 0, name);  // created: it needs a Unix path
+    const std::string status = name;
+    std::string line = "Z:\\bin\\sh -c \"" + commandLine + "; echo $? >" + singleQuoted(unixPath(status)) + "\"";
+    // Unix paths are UTF-8: the command line goes over as such, not as ANSI.
+    int length = MultiByteToWideChar(CP_UTF8, 0, line.c_str(), -1, nullptr, 0);
+    std::wstring wide(length, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, line.c_str(), -1, &wide[0], length);
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &info)) {
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, &wide[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        ADD_FAILURE() << "cannot start " << line << " (error " << GetLastError() << ")";
+        DeleteFileA(status.c_str());
         return false;
     }
-    bool ended = WaitForSingleObject(info.hProcess, 30000) == WAIT_OBJECT_0;
-    DWORD code = 1;
-    GetExitCodeProcess(info.hProcess, &code);
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
-    return ended && code == 0;
+    std::string code;
+    bool ended = false;
+    for (DWORD start = GetTickCount(); !ended && GetTickCount() - start < timeoutMs; Sleep(10)) {
+        code.clear();
+        ended = readWholeFile(status, code) && !code.empty() && code.back() == '\n';
+    }
+    DeleteFileA(status.c_str());
+    if (!ended) {
+        ADD_FAILURE() << "did not end: " << commandLine;
+    } else if (code != "0\n") {
+        ADD_FAILURE() << "exit code " << code << " of " << commandLine;
+    }
+    return ended && code == "0\n";
 }
 
 static bool canCreateIn(const std::string& folder)
@@ -72,11 +95,11 @@ static bool canWrite(const std::string& path)
 
 bool setImmutable(const std::string& windowsPath, bool immutable)
 {
-    std::string path = unixPathOf(windowsPath);
+    std::string path = unixPath(windowsPath);
     if (path.empty()) {
         return false;
     }
-    runUnixProgram("/usr/bin/chattr", std::string(immutable ? "+i" : "-i") + " \"" + path + "\"");
+    runUnix(std::string("/usr/bin/chattr ") + (immutable ? "+i " : "-i ") + singleQuoted(path));
     for (int wait = 0; wait < 300; ++wait) {
         if (canWrite(windowsPath) != immutable) {
             return true;

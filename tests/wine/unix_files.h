@@ -1,16 +1,23 @@
-// What a Windows test program under Wine cannot do through Windows alone:
-// make a file or folder immutable on the Unix side (chattr +i), which is how
-// a read-only file and a folder that cannot be written are made for a
+// What a Windows test program under Wine does on the Unix side: Unix paths,
+// shell commands, and files or folders made immutable (chattr +i), which is
+// how a read-only file and a folder that cannot be written are made for a
 // process that runs as root, whom plain permissions do not stop.
 #pragma once
+#include <windows.h>
+
 #include <string>
 
-// The Unix path of a Windows path, or "" when Wine cannot tell.
-std::string unixPathOf(const std::string& windowsPath);
+// The Unix path (UTF-8) of a Windows path; "", with a test failure, when
+// Wine cannot tell.
+std::string unixPath(const std::string& windowsPath);
 
-// Runs a Unix program (an absolute path) with arguments and waits for it;
-// true when it ran and ended with code 0.
-bool runUnixProgram(const std::string& program, const std::string& arguments);
+// A text in single quotes for the shell (Wine's command line would take
+// double quotes for its own).
+std::string singleQuoted(const std::string& text);
+
+// Runs a shell command line (UTF-8) on the Unix side and waits for it;
+// false, with a test failure, unless it ended with code 0.
+bool runUnix(const std::string& commandLine, DWORD timeoutMs = 20000);
 
 // chattr +i / -i on the file or folder; true when it took effect.
 bool setImmutable(const std::string& windowsPath, bool immutable);

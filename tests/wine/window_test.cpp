@@ -16,46 +16,23 @@ namespace {
 // messages: a stand-in for the shell's taskbar ("Shell_TrayWnd", no title).
 class TopLevelWindow {
 public:
-    TopLevelWindow(const char* className, RECT place) : className_(className), place_(place)
+    TopLevelWindow(const char* className, RECT place)
+        : thread_([className, place] {
+              WNDCLASSA windowClass = {};
+              windowClass.lpfnWndProc = DefWindowProcA;
+              windowClass.hInstance = GetModuleHandleA(nullptr);
+              windowClass.lpszClassName = className;
+              RegisterClassA(&windowClass);
+              return CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, className, "", WS_POPUP | WS_VISIBLE,
+                                     place.left, place.top, place.right - place.left, place.bottom - place.top,
+                                     nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+          })
     {
-        ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        thread_ = CreateThread(nullptr, 0, run, this, 0, &threadId_);
-        WaitForSingleObject(ready_, 5000);
     }
-    ~TopLevelWindow()
-    {
-        PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
-        WaitForSingleObject(thread_, 5000);
-        CloseHandle(thread_);
-        CloseHandle(ready_);
-    }
-    HWND window() const { return window_; }
+    HWND window() const { return thread_.window(); }
 
 private:
-    static DWORD WINAPI run(LPVOID self)
-    {
-        TopLevelWindow* me = static_cast<TopLevelWindow*>(self);
-        WNDCLASSA windowClass = {};
-        windowClass.lpfnWndProc = DefWindowProcA;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = me->className_;
-        RegisterClassA(&windowClass);
-        const RECT& r = me->place_;
-        me->window_ = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, me->className_, "", WS_POPUP | WS_VISIBLE,
-                                      r.left, r.top, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
-                                      GetModuleHandleA(nullptr), nullptr);
-        SetEvent(me->ready_);
-        MSG message;
-        while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
-        DestroyWindow(me->window_);
-        return 0;
-    }
-    const char* className_;
-    RECT place_;
-    HANDLE ready_ = nullptr;
-    HANDLE thread_ = nullptr;
-    DWORD threadId_ = 0;
-    HWND window_ = nullptr;
+    ThreadWindow thread_;
 };
 
 class Taskbar : public OrniloTest {};
@@ -260,9 +237,7 @@ TEST_F(LockedSettings, AreNeitherRecreatedNorChanged)
         HWND bar = program.waitForBar();
         ASSERT_NE(bar, nullptr);
         EXPECT_FALSE(isTopmost(bar)) << "the defaults are in use";
-        HWND slot = GetDlgItem(bar, 100);
-        ASSERT_TRUE(PostMessageA(bar, WM_COMMAND, 17, 0));  // always on top: a write
-        EXPECT_NE(waitForRebuild(bar, slot), nullptr);
+        EXPECT_TRUE(chooseRebuildingItem(bar, 17));  // always on top: a write
         EXPECT_FALSE(isTopmost(bar)) << "the write failed, the reload read nothing new";
         EXPECT_TRUE(program.running());
     }
