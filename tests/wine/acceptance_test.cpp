@@ -228,7 +228,7 @@ TEST_F(Acceptance, OneSessionFromFirstStartToRestart)
     writeShortcut(link, linked, "", files.path());
     const std::string folder = files.path() + "Fotos vom Urlaub";
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
-    Wallpaper wallpaper;
+    std::unique_ptr<Wallpaper> wallpaper(new Wallpaper);
     DesktopIconsWindow icons;
     ASSERT_TRUE(icons.visible());
 
@@ -361,7 +361,11 @@ TEST_F(Acceptance, OneSessionFromFirstStartToRestart)
     screenshot("7-exited");
     first.reset();
 
-    // 8. Everything as it was left.
+    // 8. Everything as it was left. The picture goes first: under Wine with
+    // no window manager, a bar that is topmost and see-through from its
+    // start stays below the picture in the X server's stacking (though above
+    // it in Windows' order), so X clicks would land on the picture.
+    wallpaper.reset();
     Program again(copy.exe());
     bar = again.waitForBar();
     ASSERT_NE(bar, nullptr);
