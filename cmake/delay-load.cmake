@@ -33,3 +33,27 @@ function(ornilo_delay_load_libraries out)
   endforeach()
   set(${out} ${libraries} PARENT_SCOPE)
 endfunction()
+
+# The i686 linker keeps the loading stub of a delay-loaded function only
+# when something names it: before target links, the functions its code
+# calls in those DLLs are listed (delay-keep.cmake) and kept. Nothing to do
+# for x86_64.
+#   ornilo_keep_delay_stubs(<target> dll...)
+function(ornilo_keep_delay_stubs target)
+  if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
+    return()
+  endif()
+  set(folder "${CMAKE_BINARY_DIR}/delay-load")
+  set(defs)
+  foreach(dll IN LISTS ARGN)
+    list(APPEND defs "${folder}/${dll}.def")
+  endforeach()
+  list(JOIN defs "|" defs)
+  set(response "${folder}/${target}-keep.rsp")
+  add_custom_command(TARGET ${target} PRE_LINK
+    COMMAND ${CMAKE_COMMAND} "-DNM=${CMAKE_NM}" "-DOUT=${response}" "-DDEFS=${defs}"
+            "-DINPUTS=$<JOIN:$<TARGET_OBJECTS:${target}>,|>|$<TARGET_FILE:ornilo_app>|$<TARGET_FILE:ornilo_platform>"
+            -P ${CMAKE_SOURCE_DIR}/cmake/delay-keep.cmake
+    VERBATIM)
+  target_link_options(${target} PRIVATE "@${response}")
+endfunction()

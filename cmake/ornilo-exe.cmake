@@ -14,16 +14,10 @@ target_include_directories(ornilo_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(ornilo_platform PRIVATE ${ORNILO_WINDOWS_DEFINES})
 target_compile_options(ornilo_platform PRIVATE -ffunction-sections -Wall -Wextra)
 # The shell, COM, the common controls and the sound library are loaded when
-# first called (see delay-load.cmake). Not yet in the i686 build: the
-# delay-load libraries dlltool 2.40 makes for i686 link into an empty
-# import slot (every first call jumps to address 0), so there they stay
-# ordinary imports.
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-  include(${CMAKE_SOURCE_DIR}/cmake/delay-load.cmake)
-  ornilo_delay_load_libraries(ORNILO_SYSTEM_LIBRARIES comctl32 shell32 ole32 winmm)
-else()
-  set(ORNILO_SYSTEM_LIBRARIES comctl32 shell32 ole32 winmm)
-endif()
+# first called (see delay-load.cmake).
+include(${CMAKE_SOURCE_DIR}/cmake/delay-load.cmake)
+set(ORNILO_DELAY_LOADED comctl32 shell32 ole32 winmm)
+ornilo_delay_load_libraries(ORNILO_SYSTEM_LIBRARIES ${ORNILO_DELAY_LOADED})
 target_link_libraries(ornilo_platform PUBLIC ${ORNILO_SYSTEM_LIBRARIES} uuid gdi32 user32 advapi32)
 
 # Everything above: the shared records, bar, actions and the loop, without
@@ -44,6 +38,7 @@ add_executable(ornilo WIN32 ${CMAKE_SOURCE_DIR}/core/main.cpp ${CMAKE_SOURCE_DIR
 target_link_libraries(ornilo PRIVATE ornilo_app)
 target_include_directories(ornilo PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_options(ornilo PRIVATE -static -static-libgcc -static-libstdc++ -s -Wl,--gc-sections)
+ornilo_keep_delay_stubs(ornilo ${ORNILO_DELAY_LOADED})
 # No -fdata-sections: for Windows targets it puts zero-filled tables into
 # initialised data, stored in the file, instead of into .bss.
 target_compile_options(ornilo_app PRIVATE -ffunction-sections -Wall -Wextra)

@@ -5,4 +5,5 @@
 add_executable(crash_probe WIN32 ${CMAKE_CURRENT_LIST_DIR}/crash_probe.cpp)
 target_link_libraries(crash_probe PRIVATE ornilo_app)
 target_link_options(crash_probe PRIVATE -static)
+ornilo_keep_delay_stubs(crash_probe ${ORNILO_DELAY_LOADED})
 set_target_properties(crash_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
