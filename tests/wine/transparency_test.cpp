@@ -125,9 +125,12 @@ TEST_F(TransparencyDialog, RealDragToEitherEndSetsTheBarWhileDraggingAndStores)
     GetWindowRect(slider_, &track);
 
     dragThumbTo(track.right + 40, false);
-    EXPECT_TRUE(waitUntil([&] { return barAlpha(bar_) == kAlphaFloor; }, 5000)) << "alpha " << int(barAlpha(bar_));
+    // The bar reaches its floor from 230 on, before the thumb reaches the
+    // end: the stored value tells when the last step is handled.
+    EXPECT_TRUE(waitUntil([&] { return settingValue("transparenz") == "255"; }, 5000))
+        << "not stored while the button is still down: " << settingValue("transparenz");
+    EXPECT_EQ(barAlpha(bar_), kAlphaFloor);
     EXPECT_EQ(sliderPosition(slider_), 255);
-    EXPECT_EQ(settingValue("transparenz"), "255") << "stored while the button is still down";
     xdotool("mouseup 1");
 
     dragThumbTo(track.left - 40, true);
@@ -297,8 +300,15 @@ TEST_F(TransparencyDialog, HeldOrWriteProtectedSettingsFile)
             << settingValue("transparenz");
     }
     CloseHandle(reader);
-    // The value shows in the file a moment before the temporary file goes.
-    EXPECT_TRUE(waitUntil([] { return !fileExists(settingsTemporaryFile()); }, 5000)) << "the temporary file stayed";
+    // The value shows in the file a moment before the temporary file goes,
+    // and a key's release may write the same value once more: the file is
+    // made read-only once it has seen no write for half a second (a write
+    // replacing it then would take the attribute away).
+    EXPECT_TRUE(waitUntil([] {
+        WriteWatch watch(settingsFile());
+        Sleep(500);
+        return !watch.written() && !fileExists(settingsTemporaryFile());
+    }, 10000)) << "the settings file was still being written";
 
     std::string stored = settingsBytes();
     ASSERT_TRUE(SetFileAttributesA(settingsFile().c_str(), FILE_ATTRIBUTE_READONLY));
@@ -312,6 +322,7 @@ TEST_F(TransparencyDialog, HeldOrWriteProtectedSettingsFile)
     ASSERT_TRUE(chooseRebuildingItem(bar_, 16));
     EXPECT_EQ(settingsBytes(), stored);
     EXPECT_FALSE(fileExists(settingsTemporaryFile()));
+    EXPECT_TRUE(GetFileAttributesA(settingsFile().c_str()) & FILE_ATTRIBUTE_READONLY) << "the file was replaced";
     SetFileAttributesA(settingsFile().c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
