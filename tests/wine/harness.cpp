@@ -709,14 +709,23 @@ bool waitForSelectedItem(Program& program, HWND notThis, int wantedTop, HWND& me
 
 }  // namespace
 
+bool giveKeyboardTo(HWND window, HWND control)
+{
+    HANDLE xWindow = GetPropA(window, "__wine_x11_whole_window");
+    if (!xWindow || !xdotool("windowfocus " + std::to_string(reinterpret_cast<UINT_PTR>(xWindow)))) return false;
+    if (!control) return true;
+    DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    return waitUntil([&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(thread, &info) && info.hwndFocus == control;
+    }, 5000);
+}
+
 bool menuMarkOfItem(Program& program, HWND bar, int place, bool intoSubmenu)
 {
-    // Without a window manager the X keyboard focus stays with the window
-    // that took it last (the test's own "Program Manager", for one), even
-    // when the program brings its bar forward: give it to the bar, as a
-    // window manager would, so that the menu gets the keys.
-    HANDLE barX = GetPropA(bar, "__wine_x11_whole_window");
-    if (barX) xdotool("windowfocus " + std::to_string(reinterpret_cast<UINT_PTR>(barX)));
+    // The menu gets the keys through the bar.
+    giveKeyboardTo(bar);
     RECT arrow{};
     GetWindowRect(GetDlgItem(bar, 11), &arrow);
     clickAt((arrow.left + arrow.right) / 2, (arrow.top + arrow.bottom) / 2, 3);

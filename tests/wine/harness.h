@@ -130,6 +130,12 @@ void expectEndsWithZero(Program& program);
 bool xdotool(const std::string& arguments);
 // A real click of this mouse button (1 left, 3 right) at a screen point.
 void clickAt(int x, int y, int button = 1);
+// Without a window manager the X keyboard focus stays with the window that
+// took it last, or goes where the mouse is, even when the program makes
+// another window active: gives it to this top-level window, as a window
+// manager would, and waits until the program's keyboard focus is on
+// control (when given); false when it is not within 5 s.
+bool giveKeyboardTo(HWND window, HWND control = nullptr);
 
 // The bar's opacity as the window manager is told it (0xEE: not layered).
 BYTE barAlpha(HWND bar);

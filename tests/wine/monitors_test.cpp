@@ -14,24 +14,38 @@ bool barAt(HWND bar, int x, int y)
     return hit && GetAncestor(hit, GA_ROOT) == bar;
 }
 
-// Pixels of the screen in this rectangle (every third) that are not black;
-// -1 when the screen could not be read.
-int litPixels(const RECT& area)
+// Pixels of the screen in this rectangle (every third) that are not black,
+// and the box around them; -1 when the screen could not be read.
+int litPixels(const RECT& area, RECT* box = nullptr)
 {
     HDC screen = GetDC(nullptr);
     int lit = 0;
-    for (int y = area.top; y < area.bottom; y += 3) {
+    RECT around{};
+    for (int y = area.top; y < area.bottom && lit >= 0; y += 3) {
         for (int x = area.left; x < area.right; x += 3) {
             COLORREF colour = GetPixel(screen, x, y);
             if (colour == CLR_INVALID) {
                 lit = -1;
                 break;
             }
-            lit += colour != RGB(0, 0, 0) ? 1 : 0;
+            if (colour == RGB(0, 0, 0)) continue;
+            RECT dot{x, y, x + 1, y + 1};
+            UnionRect(&around, &around, &dot);
+            ++lit;
         }
     }
     ReleaseDC(nullptr, screen);
+    if (box) *box = around;
     return lit;
+}
+
+// What lies at the middle of a box of the screen, for a failure message.
+std::string windowAt(const RECT& box)
+{
+    HWND hit = WindowFromPoint(POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+    char title[128] = "";
+    if (hit) GetWindowTextA(hit, title, sizeof title);
+    return hit ? "window \"" + std::string(title) + "\" of class " + className(hit) : "no window";
 }
 
 // The parts of the second monitor where the bar would lie: clear of it,
@@ -47,8 +61,14 @@ void expectSecondMonitorClear(Program& program, HWND bar, int before)
         EXPECT_FALSE(barAt(bar, x, outer.top + 20)) << "the bar takes input at x = " << x;
     }
     EXPECT_TRUE(barAt(bar, width - 1, outer.top + 20)) << "the part on the primary monitor is gone";
+    // Uncovering the second monitor is repainted by the X server a moment
+    // after the region is set.
     RECT beyond = {width, outer.top, outer.right, outer.bottom};
-    EXPECT_EQ(litPixels(beyond), before) << "the bar shows on the second monitor";
+    RECT box{};
+    waitUntil([&] { return litPixels(beyond) == before; }, 2000);
+    EXPECT_EQ(litPixels(beyond, &box), before)
+        << "the bar shows on the second monitor, at " << box.left << "," << box.top << "-" << box.right << ","
+        << box.bottom << ": " << windowAt(box);
     clickAt(width + 300, outer.top + 20, 3);
     Sleep(700);  // a menu shows about 0.2 s after the click
     EXPECT_EQ(program.openMenu(), nullptr) << "a right click on the second monitor opened the menu";
@@ -70,7 +90,10 @@ TEST_F(SecondMonitor, ParkedBarStaysOffTheSecondMonitorAndWorksOnThePrimary)
     HWND bar = program.waitForBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(windowRect(bar).left, width - 20);
-    ASSERT_NO_FATAL_FAILURE(expectSecondMonitorClear(program, bar, before));
+    {
+        SCOPED_TRACE("parked at start");
+        ASSERT_NO_FATAL_FAILURE(expectSecondMonitorClear(program, bar, before));
+    }
 
     // Slid in it lies wholly on the primary monitor: all of it shows.
     ASSERT_TRUE(slideIn(bar));
@@ -85,6 +108,7 @@ TEST_F(SecondMonitor, ParkedBarStaysOffTheSecondMonitorAndWorksOnThePrimary)
     RECT arrowRect = windowRect(arrow);
     clickAt(arrowRect.left + 10, arrowRect.top + 20);
     ASSERT_TRUE(waitUntil([&] { return windowRect(bar).left == width - 20; }, 5000)) << "the bar did not park";
+    SCOPED_TRACE("parked again");
     ASSERT_NO_FATAL_FAILURE(expectSecondMonitorClear(program, bar, before));
 }
 

@@ -47,6 +47,8 @@ protected:
         EXPECT_NE(dialog, nullptr) << "no dialog after menu item 1";
         slider_ = dialog ? GetDlgItem(dialog, 8) : nullptr;
         EXPECT_NE(slider_, nullptr) << "no gadget 8 in the dialog";
+        // The program puts its keyboard focus on the slider itself.
+        if (dialog && slider_) EXPECT_TRUE(giveKeyboardTo(dialog, slider_)) << "the slider has no keyboard focus";
         return dialog;
     }
     void dragThumbTo(int x, bool release) { dragSliderThumb(*program_, slider_, x, release); }
