@@ -6,6 +6,7 @@
 #include "platform/internal.h"
 #include "platform/platform.h"
 
+#include <cctype>
 #include <vector>
 
 HINSTANCE programInstance = nullptr;
@@ -142,6 +143,29 @@ std::string ansiText(const std::wstring& wide)
     return plain;
 }
 
+// A short name's extension is in capitals, and the bar tells programs and
+// icon files by ".exe" and ".ico" exactly: the short form takes the letter
+// case of the long name's extension (the file system ignores it), so that
+// a program stored under its short name still shows as a program.
+static void keepExtensionCase(const std::wstring& longName, std::string& shortName)
+{
+    size_t longDot = longName.find_last_of(L".\\/");
+    size_t shortDot = shortName.find_last_of(".\\/");
+    if (longDot == std::wstring::npos || longName[longDot] != L'.' || shortDot == std::string::npos ||
+        shortName[shortDot] != '.' || longName.size() - longDot != shortName.size() - shortDot) {
+        return;
+    }
+    for (size_t k = 1; longDot + k < longName.size(); ++k) {
+        wchar_t letter = longName[longDot + k];
+        if (letter > 0x7F || tolower(letter) != tolower(static_cast<unsigned char>(shortName[shortDot + k]))) {
+            return;
+        }
+    }
+    for (size_t k = 1; longDot + k < longName.size(); ++k) {
+        shortName[shortDot + k] = static_cast<char>(longName[longDot + k]);
+    }
+}
+
 std::string ansiPath(const std::wstring& wide)
 {
     std::string plain;
@@ -154,7 +178,11 @@ std::string ansiPath(const std::wstring& wide)
         return plain;
     }
     std::string shortPlain;
-    return ansiForm(shortName.data(), shortPlain) ? shortPlain : plain;
+    if (!ansiForm(shortName.data(), shortPlain)) {
+        return plain;
+    }
+    keepExtensionCase(wide, shortPlain);
+    return shortPlain;
 }
 
 // Where the system names it in the environment the shell need not be

@@ -73,9 +73,20 @@ TEST_F(CodePage, ProfileFolderOutsideTheCodePageKeepsSettingsAndEntries)
         << "the entry was not read back: " << faced.size() << " faces";
 }
 
+// A short name's extension is in capitals; the stored one takes the letter
+// case of the long name's.
+std::string storedShortName(const std::wstring& path)
+{
+    std::string stored = shortPath(path);
+    size_t dot = stored.find_last_of(".\\");
+    if (dot != std::string::npos && stored[dot] == '.' && path.size() > 4 && path.compare(path.size() - 4, 4, L".exe") == 0)
+        stored.replace(dot, std::string::npos, ".exe");
+    return stored;
+}
+
 // A file, folder or shortcut target of such a name is stored under its
 // short name, which starts it; what kind of thing it is, the long name
-// says: a short name's extension is always upper case.
+// says, and after a restart the program still shows as a program.
 TEST_F(CodePage, DroppedNamesOutsideTheCodePageAreStoredByTheirShortNames)
 {
     LaunchLog log;
@@ -113,12 +124,23 @@ TEST_F(CodePage, DroppedNamesOutsideTheCodePageAreStoredByTheirShortNames)
         POINT at = slotCentre(window, c.slot);
         ASSERT_EQ(dropFiles(at.x, at.y, {shortPath(c.file)}), "ok");
         if (c.stored.empty()) continue;
-        expected.push_back({std::to_string(c.slot), shortPath(c.stored)});
+        expected.push_back({std::to_string(c.slot), storedShortName(c.stored)});
         EXPECT_TRUE(waitUntil([&] { return entryLines() == entryLinesOf(expected); }, 5000));
         EXPECT_EQ(entryLines(), entryLinesOf(expected));
     }
     clickSlot(window, 0);
     EXPECT_EQ(log.waitFor(1).size(), 1u) << "the stored program did not start";
+
+    // Read back from the file: slots 0 and 2 hold the same program, slot 1
+    // the folder, whose face a program must not get.
+    endStrayPrograms();
+    Program again;
+    window = again.waitForBar();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(slideIn(window));
+    EXPECT_EQ(facedSlots(window), (std::vector<int>{0, 1, 2}));
+    EXPECT_NE(slotPicture(window, 0), slotPicture(window, 1)) << "the program shows the folder face";
+    EXPECT_EQ(slotPicture(window, 0), slotPicture(window, 2));
 }
 
 }  // namespace

@@ -295,6 +295,18 @@ std::vector<int> facedSlots(HWND bar)
     return faced;
 }
 
+std::vector<COLORREF> slotPicture(HWND bar, int slot)
+{
+    RECT place{};
+    GetWindowRect(GetDlgItem(bar, 100 + slot), &place);
+    HDC screen = GetDC(nullptr);
+    std::vector<COLORREF> pixels;
+    for (int y = place.top; y < place.bottom; ++y)
+        for (int x = place.left; x < place.right; ++x) pixels.push_back(GetPixel(screen, x, y));
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
 std::string dropFiles(int x, int y, const std::vector<std::string>& windowsPaths, double* droppedAtMs)
 {
     char name[MAX_PATH];
