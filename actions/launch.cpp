@@ -98,7 +98,10 @@ void runProgram(const std::string& file, const std::string& parameters, const st
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOWNORMAL;
     PROCESS_INFORMATION process = {};
-    if (CreateProcessA(nullptr, writable.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
+    // The bar keeps "no disk" boxes to itself; a program it starts gets
+    // them as from Explorer (the error mode is otherwise inherited).
+    if (CreateProcessA(nullptr, writable.data(), nullptr, nullptr, FALSE,
+                       NORMAL_PRIORITY_CLASS | CREATE_DEFAULT_ERROR_MODE, nullptr,
                        directory.empty() ? nullptr : directory.c_str(), &startup, &process)) {
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);

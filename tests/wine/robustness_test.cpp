@@ -1,7 +1,8 @@
 // Faults from outside the program that must not freeze it or mislead the
 // user: a fault while a lock the crash report needs is held, a shell whose
-// "Program Manager" no longer answers, and an entry list that refuses a
-// write while an entry is dropped or placed.
+// "Program Manager" no longer answers, a network share that never answers,
+// and an entry list that refuses a write while an entry is dropped or
+// placed.
 #include "tests/wine/launcher_helpers.h"
 
 #include <commctrl.h>
@@ -205,6 +206,88 @@ TEST_F(UnstoredEntries, ADropAndASystemEntryTheListRefusesLeaveTheirSlotEmpty)
 
     EXPECT_EQ(readRaw(entriesFile()), before);
     EXPECT_EQ(bar.box("Fehler"), nullptr);
+}
+
+// A share "\\\\ornilo-nas\\share" whose every file look waits until the share
+// is stopped (tools/hung-share: a FUSE file system that reads no request).
+class HungNetworkShare {
+public:
+    HungNetworkShare()
+    {
+        char name[MAX_PATH];
+        GetTempPathA(MAX_PATH, name);
+        GetTempFileNameA(std::string(name).c_str(), "hs", 0, name);
+        const std::string answer = name;
+        // The prefix's UNC names live under dosdevices/unc/server/share.
+        std::string drive = unixPath("C:\\");  // .../dosdevices/c:/
+        link_ = drive.substr(0, drive.size() - 3) + "unc/ornilo-nas/share";
+        runUnix(tool() + " start " + singleQuoted(link_) + " >" + singleQuoted(unixPath(answer)) + " 2>&1");
+        std::string text;
+        readWholeFile(answer, text);
+        DeleteFileA(answer.c_str());
+        text.erase(text.find_last_not_of("\r\n") + 1);
+        mounted_ = text.compare(0, 5, "/tmp/") == 0;
+        reason_ = mounted_ ? "" : text.empty() ? "tools/hung-share gave no answer" : text;
+    }
+    ~HungNetworkShare() { stop(); }
+    HungNetworkShare(const HungNetworkShare&) = delete;
+    HungNetworkShare& operator=(const HungNetworkShare&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string& reason() const { return reason_; }
+    // Every look that waits fails at once from now on.
+    void stop()
+    {
+        if (mounted_) runUnix(tool() + " stop " + singleQuoted(link_));
+        mounted_ = false;
+    }
+
+private:
+    static std::string tool()
+    {
+        const char* path = std::getenv("ORNILO_HUNG_SHARE");
+        return singleQuoted(path ? path : "");
+    }
+    bool mounted_ = false;
+    std::string link_, reason_;
+};
+
+class HungShare : public OrniloTest {};
+
+// Programs on a share that never answers: the start, a reload and the
+// launch of an entry elsewhere go on, each waiting for the share once at
+// most, and the bar answers throughout.
+TEST_F(HungShare, EntriesOnAShareThatNeverAnswersDoNotHoldUpTheBar)
+{
+    LaunchLog log;
+    TempFolder files("Ornilo Netz");
+    const std::string local = placeRecorder(files.path(), "Lokal.exe");
+    HungNetworkShare share;
+    ASSERT_TRUE(share.mounted()) << "no share that never answers: " << share.reason();
+    writeEntries({{"0", "\\\\ornilo-nas\\share\\Programm.exe"},
+                  {"1", "\\\\ornilo-nas\\share\\Werkzeuge\\Zweites.exe"},
+                  {"2", "\\\\ornilo-nas\\share\\Ordner"},
+                  {"3", local}});
+    const DWORD started = GetTickCount();
+    Program bar;
+    // A start that waited for the share would never show the bar.
+    HWND window = bar.waitForBar(10000);
+    ASSERT_NE(window, nullptr) << "the start waits for the share";
+    std::printf("bar visible %lu ms after the start with three entries on the hung share\n",
+                static_cast<unsigned long>(GetTickCount() - started));
+    EXPECT_EQ(facedSlots(window), (std::vector<int>{0, 1, 2, 3}));
+    const DWORD reload = GetTickCount();
+    EXPECT_TRUE(chooseRebuildingItem(window, kItemSoundOff, 10000)) << "the reload waits for the share";
+    std::printf("reload done in %lu ms\n", static_cast<unsigned long>(GetTickCount() - reload));
+    clickSlot(window, 3);
+    EXPECT_EQ(log.waitFor(1).size(), 1u) << "the local entry did not start";
+
+    // Once the share fails at once, the program ends as ever.
+    share.stop();
+    ASSERT_TRUE(PostMessageA(window, WM_COMMAND, kItemExit, 0));
+    DWORD code = 1234;
+    EXPECT_TRUE(bar.waitForExit(10000, &code));
+    EXPECT_EQ(code, 0u);
 }
 
 }  // namespace
