@@ -52,6 +52,14 @@ int alphaOf(HWND bar)
     return GetLayeredWindowAttributes(bar, nullptr, &alpha, &flags) ? alpha : -1;
 }
 
+// The bar is never given less opacity than this, whatever the slider says.
+const int kAlphaFloor = 25;
+
+int appliedAlpha(int position)
+{
+    return 255 - position < kAlphaFloor ? kAlphaFloor : 255 - position;
+}
+
 int positionOf(HWND slider)
 {
     return static_cast<int>(SendMessageA(slider, TBM_GETPOS, 0, 0));
@@ -132,7 +140,11 @@ double keyRun(const char* title, HWND bar, HWND slider, bool stores)
     reset(bar, slider);
     double start = nowMs();
     for (int step = 0; step < 255; ++step) PostMessageA(slider, WM_KEYDOWN, VK_RIGHT, 0x014D0001);
-    bool done = waitFor([&] { return alphaOf(bar) == 0 && (!stores || storedTransparency() == "255"); }, 120000);
+    // The bar reaches its floor from 230 on: the thumb tells when the last
+    // key is taken, the stored value when its step is handled.
+    bool done = waitFor([&] {
+        return positionOf(slider) == 255 && alphaOf(bar) == kAlphaFloor && (!stores || storedTransparency() == "255");
+    }, 120000);
     double elapsed = nowMs() - start;
     std::printf("%-30s 255 steps %8.1f ms  %6.2f ms/step  %s, stored %s\n", title, elapsed, elapsed / 255,
                 done ? "done" : "NOT done", storedTransparency().c_str());
@@ -165,7 +177,7 @@ void dragRun(Program& program)
         int alpha = alphaOf(program.bar);
         ++samples;
         // The thumb is read first: a bar already at a later step is ahead.
-        int gap = alpha - (255 - position);
+        int gap = alpha - appliedAlpha(position);
         if (gap > 0) ++behind;
         if (gap < 0) ++ahead;
         if (std::abs(gap) > worst) worst = std::abs(gap);
@@ -173,11 +185,11 @@ void dragRun(Program& program)
         Sleep(1);
     }
     double xdotoolDone = nowMs();
-    bool settled = waitFor([&] { return alphaOf(program.bar) == 0; }, 10000);
+    bool settled = waitFor([&] { return alphaOf(program.bar) == kAlphaFloor; }, 10000);
     double end = nowMs();
     std::printf("real drag, %d one-pixel moves: xdotool %.1f ms, bar final %.1f ms after it (%s)\n", steps,
-                xdotoolDone - start, end - xdotoolDone, settled ? "alpha 0" : "alpha NOT 0");
-    std::printf("  %d samples (thumb, then bar): bar = 255 - thumb in %d, bar behind in %d, ahead in %d, "
+                xdotoolDone - start, end - xdotoolDone, settled ? "alpha at the floor" : "alpha NOT at the floor");
+    std::printf("  %d samples (thumb, then bar): bar as the thumb says in %d, bar behind in %d, ahead in %d, "
                 "largest difference %d; stored %s\n",
                 samples, samples - behind - ahead, behind, ahead, worst, storedTransparency().c_str());
     if (std::getenv("ORNILO_BENCH_TRACE")) std::printf("  position/alpha:%s\n", trace.c_str());
