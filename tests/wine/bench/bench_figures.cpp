@@ -139,8 +139,10 @@ int profile(int runs, int entries)
         {"  reloadSettings", [] { reloadSettings(settings); }, {}},
         {"  loadLabels", [] { loadLabels(labelTable, settings.language, programDirectory() + "lang\\germ_eng.lang"); }, {}},
         {"  applySticky", [] { applySticky(settings.sticky); }, {}},
-        {"  buildSlots", [] { buildSlots(settings.texture); }, {}},
+        // The buttons are made and faced hidden, and shown together.
+        {"  buildSlots", [] { holdGadgetPainting(); buildSlots(settings.texture); }, {}},
         {"  drawSlotFaces", [] { drawSlotFaces(entryTable, settings.texture); }, {}},
+        {"  (buttons shown)", [] { releaseGadgetPainting(); }, {}},
         {"  applyPositionChange", [] { applyPositionChange(); }, {}},
         {"  buildPopupMenu", [] { buildPopupMenu(); }, {}},
         {"  applyDesktopIcons", [] { applyDesktopIcons(); }, {}},
