@@ -67,6 +67,14 @@ static void readFields(IShellLinkA* link, ShortcutInfo& info)
     buffer.back() = '\0';
     info.iconPath = buffer.data();
     info.iconIndex = index;
+    // An installer's ("advertised") shortcut names the installer's cached
+    // icon file as its path, which exists and starts nothing.
+    IShellLinkDataList* data = nullptr;
+    DWORD flags = 0;
+    if (SUCCEEDED(link->QueryInterface(IID_IShellLinkDataList, reinterpret_cast<void**>(&data)))) {
+        info.advertised = SUCCEEDED(data->GetFlags(&flags)) && (flags & SLDF_HAS_DARWINID) != 0;
+        data->Release();
+    }
 }
 
 static bool wideFileExists(const wchar_t* path)
@@ -149,12 +157,12 @@ static void addEntry(int slot, const std::string& target, HICON icon)
 }
 
 // A shortcut to a shell folder has no target, and an installer's shortcut
-// names a cached icon file that may be gone: the shortcut itself, opened by
-// the shell, then starts what it starts.
+// names a cached icon file: the shortcut itself, opened by the shell, then
+// starts what it starts.
 static std::string shortcutEntry(const std::string& shortcutPath, const ShortcutInfo& shortcut)
 {
     const std::string& target = shortcut.targetPath;
-    if (target.empty() || GetFileAttributesA(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (shortcut.advertised || target.empty() || GetFileAttributesA(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
         return shortcutPath;
     }
     return target;

@@ -12,6 +12,7 @@ struct ShortcutInfo {
     std::string workingDirectory;
     std::string arguments;
     std::string iconPath;
+    bool advertised = false;  // an installer's shortcut: the shell starts it
 };
 
 bool readShortcut(const std::string& path, ShortcutInfo& info);

@@ -6,9 +6,31 @@
 #include <fstream>
 #include <set>
 
+#include "store/file_io.h"
+
 using namespace harness;
 
 namespace {
+
+// An installer's ("advertised") shortcut: a shortcut to iconFile that also
+// carries the installer's id (its flag and block), as Windows Installer
+// writes them.
+void writeAdvertisedShortcut(const std::string& file, const std::string& iconFile, const std::string& folder)
+{
+    writeShortcut(file, iconFile, "", folder);
+    std::string bytes;
+    ASSERT_TRUE(readWholeFile(file, bytes));
+    ASSERT_GE(bytes.size(), 0x4Cu + 4);
+    ASSERT_EQ(bytes.substr(bytes.size() - 4), std::string(4, '\0')) << "no closing block";
+    bytes[0x15] = static_cast<char>(bytes[0x15] | 0x10);  // the link's flags: has an installer id
+    const std::string id = "w_1^VX!!!!!!!!!MKKSkOrniloTestFiles>tW{~$4Q]c@II=l2xaTO5Z";
+    std::string block = std::string("\x14\x03\0\0\x06\0\0\xA0", 8);  // 788 bytes, installer id
+    block += id + std::string(260 - id.size(), '\0');
+    for (char c : id) block += std::string(1, c) + '\0';
+    block += std::string(520 - 2 * id.size(), '\0');
+    bytes.insert(bytes.size() - 4, block);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
 
 // The entries a restarted program shows: the file on disk is the truth.
 void expectSameAfterRestart(const std::vector<std::string>& lines, const std::vector<int>& faced)
@@ -48,6 +70,9 @@ TEST_F(Drop, ProgramsShortcutsAndFoldersDraggedFromOutsideLandOnFreeSlots)
     writeShortcut(noTarget, "", "", files.path());
     const std::string goneTarget = files.path() + "Verschwunden.lnk";
     writeShortcut(goneTarget, files.path() + "fehlt.exe", "", files.path());
+    // Its path names the installer's cached icon file, which exists.
+    const std::string advertised = files.path() + "Installiert.lnk";
+    writeAdvertisedShortcut(advertised, placeRecorder(files.path(), "officeicon.exe"), files.path());
 
     Program bar;
     HWND window = bar.waitForBar();
@@ -68,6 +93,7 @@ TEST_F(Drop, ProgramsShortcutsAndFoldersDraggedFromOutsideLandOnFreeSlots)
         {"three files: the first only", 4, {another, program, shortcut}, another},
         {"shortcut without a target", 7, {noTarget}, noTarget},
         {"shortcut to a missing file", 8, {goneTarget}, goneTarget},
+        {"installer's shortcut", 9, {advertised}, advertised},
     };
     for (const auto& c : added) {
         SCOPED_TRACE(c.name);
@@ -105,7 +131,7 @@ TEST_F(Drop, ProgramsShortcutsAndFoldersDraggedFromOutsideLandOnFreeSlots)
     EXPECT_EQ(bar.box("Fehler"), nullptr) << "a drop shows no message";
     EXPECT_TRUE(bar.running());
 
-    expectSameAfterRestart(entryLinesOf(expected), {0, 1, 2, 3, 4, 6, 7, 8});
+    expectSameAfterRestart(entryLinesOf(expected), {0, 1, 2, 3, 4, 6, 7, 8, 9});
 }
 
 const char kRefusalText[] = "Systemicons k\xF6nnen nur auf einem Leeren Feld angelegt werden";
