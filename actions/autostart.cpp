@@ -15,7 +15,10 @@
 // whatever drive is current: no shortcut is better than one there.
 std::string autostartShortcutPath()
 {
-    std::string folder = specialFolderPath(kFolderStartup);
+    std::string folder = registeredStartupFolder();
+    if (folder.empty()) {
+        folder = specialFolderPath(kFolderStartup);
+    }
     return folder.empty() ? std::string() : folder + "\\Ornilo.lnk";
 }
 

@@ -100,6 +100,9 @@ void faultBox(const char* title, const char* text, DWORD faultingThread);
 bool resourceData(int resourceId, const void*& data, size_t& size);
 std::string executablePath();
 std::string userProfileFolder();  // ends in a backslash, empty when unknown
+// The user's Startup folder as the registry names it, without a trailing
+// backslash; empty when it names none that exists.
+std::string registeredStartupFolder();
 // A wide name for the ANSI functions: the name itself when the code page
 // holds it, else its short (8.3) name, which opens the same file; the
 // lossy form when the file has no short name.

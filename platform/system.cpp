@@ -213,6 +213,37 @@ std::string userProfileFolder()
     return folder;
 }
 
+// Read as the shell reads it: the shell itself is not loaded for it, which
+// under Wine brings COM and the common controls along and doubles the time
+// to the first idle.
+std::string registeredStartupFolder()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders", 0,
+                      KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+        return std::string();
+    }
+    wchar_t value[MAX_PATH] = L"";
+    DWORD type = 0;
+    DWORD size = sizeof(value) - sizeof(wchar_t);
+    LONG read = RegQueryValueExW(key, L"Startup", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(key);
+    if (read != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) {
+        return std::string();
+    }
+    wchar_t folder[MAX_PATH] = L"";
+    DWORD length = ExpandEnvironmentStringsW(value, folder, MAX_PATH);
+    DWORD attributes = length > 0 && length <= MAX_PATH ? GetFileAttributesW(folder) : INVALID_FILE_ATTRIBUTES;
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return std::string();
+    }
+    std::string path = ansiPath(folder);
+    while (!path.empty() && (path.back() == '\\' || path.back() == ' ')) {
+        path.pop_back();
+    }
+    return path;
+}
+
 // Tests set a class to see the faces and items of another system.
 static int versionClassOverride = 0;
 

@@ -2,6 +2,11 @@
 // the single instance, the crash boxes and the orderly exits.
 #include "tests/wine/launcher_helpers.h"
 
+#include <psapi.h>
+
+#include <algorithm>
+#include <set>
+
 using namespace harness;
 
 namespace {
@@ -211,6 +216,46 @@ TEST_F(Startup, SecondCopyLeavesTheFilesAndTheDesktopIconsAlone)
     expectEndsWithZero(second);
     expectUntouched(settings, entries, icons);
     EXPECT_TRUE(first.running());
+}
+
+// The names, in lower case, of the modules loaded in a process (of either
+// bitness: a 32-bit program's own list is the one asked for).
+std::set<std::string> loadedModules(DWORD pid)
+{
+    std::set<std::string> names;
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    if (!process) return names;
+    HMODULE modules[512];
+    DWORD bytes = 0;
+    if (EnumProcessModulesEx(process, modules, sizeof modules, &bytes, LIST_MODULES_ALL)) {
+        for (DWORD k = 0; k < bytes / sizeof(HMODULE) && k < 512; ++k) {
+            char name[MAX_PATH] = "";
+            if (!GetModuleBaseNameA(process, modules[k], name, MAX_PATH)) continue;
+            std::string lower = name;
+            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            names.insert(lower);
+        }
+    }
+    CloseHandle(process);
+    return names;
+}
+
+// Up to its first idle a start with no entries needs neither the shell nor
+// COM, the common controls or the sound library: they come at their first
+// use (the Startup folder of the menu's mark is read from the registry).
+TEST_F(Startup, FirstIdleLoadsNeitherTheShellNorComNorSound)
+{
+    Program program;
+    HWND bar = program.waitForBar();
+    ASSERT_NE(bar, nullptr);
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutA(bar, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer)) << "no first idle";
+    const std::set<std::string> modules = loadedModules(program.pid());
+    std::string all;
+    for (const std::string& name : modules) all += " " + name;
+    ASSERT_TRUE(modules.count("user32.dll")) << "the modules of the program cannot be read:" << all;
+    for (const char* library : {"shell32.dll", "ole32.dll", "comctl32.dll", "winmm.dll"})
+        EXPECT_FALSE(modules.count(library)) << library << " is loaded at the first idle";
 }
 
 TEST_F(NarrowScreen, RefusalLeavesTheFilesAndTheDesktopIconsAlone)
