@@ -59,8 +59,10 @@ echo "machine: $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n
      "load average $(cut -d' ' -f1-3 /proc/loadavg); $(/usr/lib/wine/wine64 --version)"
 echo
 
-# The start-up figures, the profile and the memory figures on one screen.
+# The start-up figures, the profile and the memory figures on one screen;
+# the starts find no entries (nothing a test left), only the fixed work.
 "$repo/tests/wine/on-screen" 1024x768 bash -c '
+  rm -f "$WINEPREFIX/drive_c/users/$(id -un)/icons.orni" "$WINEPREFIX/drive_c/users/$(id -un)/ornisettings.ini"
   "$WINE_RUN" "$BENCH/bench_startup_timer.exe" "$STARTS" "$EXE" OrniloBar "$MINIMAL" OrniloBenchMinimal \
     "$IMPORTS" OrniloBenchImports "$BUTTONS" OrniloBenchButtons >"$OUT/startup.txt" 2>&1
   "$WINE_RUN" "$BENCH/bench_figures.exe" profile "$STARTS" >"$OUT/profile.txt" 2>&1
