@@ -139,6 +139,8 @@ TEST_F(CodePage, DroppedNamesOutsideTheCodePageAreStoredByTheirShortNames)
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(slideIn(window));
     EXPECT_EQ(facedSlots(window), (std::vector<int>{0, 1, 2}));
+    // The screen shows the faces a moment after the bar is in place.
+    waitUntil([&] { return slotPicture(window, 0) == slotPicture(window, 2); }, 5000);
     EXPECT_NE(slotPicture(window, 0), slotPicture(window, 1)) << "the program shows the folder face";
     EXPECT_EQ(slotPicture(window, 0), slotPicture(window, 2));
 }
