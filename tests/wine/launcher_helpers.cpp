@@ -299,6 +299,7 @@ std::vector<COLORREF> slotPicture(HWND bar, int slot)
 {
     RECT place{};
     GetWindowRect(GetDlgItem(bar, 100 + slot), &place);
+    InflateRect(&place, -4, -4);  // the face's icon, without the button's edge
     HDC screen = GetDC(nullptr);
     std::vector<COLORREF> pixels;
     for (int y = place.top; y < place.bottom; ++y)

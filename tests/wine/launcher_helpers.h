@@ -92,7 +92,8 @@ bool slideIn(HWND bar);
 POINT slotCentre(HWND bar, int slot);
 // Slots whose picture is not the one shared by the empty slots.
 std::vector<int> facedSlots(HWND bar);
-// What slot button k shows on the screen, pixel by pixel.
+// What slot button k shows on the screen inside its edge (the face's icon),
+// pixel by pixel.
 std::vector<COLORREF> slotPicture(HWND bar, int slot);
 
 // Drags these files from outside onto the screen point (x, y) with a real
