@@ -156,11 +156,19 @@ bool createTrackBar(int number, int x, int y, int width, int height, int minimum
 // A button shows either a bitmap or an icon; its style must say which.
 static void showOnButton(HWND button, bool isIcon, HANDLE picture)
 {
-    LONG_PTR style = GetWindowLongPtrA(button, GWL_STYLE) & ~static_cast<LONG_PTR>(BS_BITMAP | BS_ICON);
-    SetWindowLongPtrA(button, GWL_STYLE, style | (isIcon ? BS_ICON : BS_BITMAP));
+    LONG_PTR old = GetWindowLongPtrA(button, GWL_STYLE);
+    LONG_PTR style = (old & ~static_cast<LONG_PTR>(BS_BITMAP | BS_ICON)) | (isIcon ? BS_ICON : BS_BITMAP);
+    // Under Wine each style change is a round trip to its server: a rebuild
+    // sets a picture on every slot, mostly of the kind it already shows.
+    if (style != old) {
+        SetWindowLongPtrA(button, GWL_STYLE, style);
+    }
     SendMessageA(button, BM_SETIMAGE, isIcon ? IMAGE_ICON : IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
-    InvalidateRect(button, nullptr, TRUE);
-    UpdateWindow(button);
+    // A button made while painting is held is painted when it is shown.
+    if (old & WS_VISIBLE) {
+        InvalidateRect(button, nullptr, TRUE);
+        UpdateWindow(button);
+    }
 }
 
 // The icon handed over last is released once the button no longer shows it.
