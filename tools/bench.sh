@@ -138,8 +138,8 @@ if [ -n "${done:-}" ]; then
   # Under Wine a working set holds Wine's own libraries as well: the
   # minimal program's shows how much of it is Wine's.
   own=$((started - bare)); ownAfter=$((after - bare))
-  line "working set after start, KB" "$started" "$bare (minimal)" "+$own" "<= 8192" "$(meets "$own" 8192) (own share)"
-  line "working set after $done commands, KB" "$after" "$bare" "+$ownAfter" "<= 8192" "$(meets "$ownAfter" 8192) (own share)"
+  line "working set after start, KB" "$started" "$bare (minimal)" "$(printf '%+d' "$own")" "<= 8192" "$(meets "$own" 8192) (own share)"
+  line "working set after $done commands, KB" "$after" "$bare" "$(printf '%+d' "$ownAfter")" "<= 8192" "$(meets "$ownAfter" 8192) (own share)"
 else
   line "working set" "no result" "" "" "" "NO"
 fi
