@@ -496,6 +496,14 @@ long long distance(const Pixels& a, const Pixels& b)
 
 }  // namespace
 
+std::vector<COLORREF> screenPixels(const RECT& area)
+{
+    HDC screen = GetDC(nullptr);
+    Pixels shown = capture(screen, area.left, area.top, area.right - area.left, area.bottom - area.top);
+    ReleaseDC(nullptr, screen);
+    return shown.rgb;
+}
+
 BoxIcon boxIcon(HWND box)
 {
     HWND iconControl = GetDlgItem(box, 1088);

@@ -137,6 +137,9 @@ void clickAt(int x, int y, int button = 1);
 // control (when given); false when it is not within 5 s.
 bool giveKeyboardTo(HWND window, HWND control = nullptr);
 
+// The screen's pixels in this rectangle, row by row (read in one copy).
+std::vector<COLORREF> screenPixels(const RECT& area);
+
 // The bar's opacity as the window manager is told it (0xEE: not layered).
 BYTE barAlpha(HWND bar);
 // Real mouse on a slider of the program: presses on its thumb and moves to

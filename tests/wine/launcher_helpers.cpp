@@ -14,8 +14,6 @@
 
 namespace harness {
 
-namespace {
-
 std::string environmentPath(const char* name)
 {
     const char* value = std::getenv(name);
@@ -32,6 +30,8 @@ std::string tempFolder()
     GetTempPathA(MAX_PATH, temp);
     return temp;
 }
+
+namespace {
 
 std::string readFile(const std::string& path)
 {
@@ -300,12 +300,7 @@ std::vector<COLORREF> slotPicture(HWND bar, int slot)
     RECT place{};
     GetWindowRect(GetDlgItem(bar, 100 + slot), &place);
     InflateRect(&place, -4, -4);  // the face's icon, without the button's edge
-    HDC screen = GetDC(nullptr);
-    std::vector<COLORREF> pixels;
-    for (int y = place.top; y < place.bottom; ++y)
-        for (int x = place.left; x < place.right; ++x) pixels.push_back(GetPixel(screen, x, y));
-    ReleaseDC(nullptr, screen);
-    return pixels;
+    return screenPixels(place);
 }
 
 std::string dropFiles(int x, int y, const std::vector<std::string>& windowsPaths, double* droppedAtMs)

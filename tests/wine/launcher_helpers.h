@@ -7,6 +7,11 @@
 
 namespace harness {
 
+// The value of an environment variable that ctest sets (a test fails
+// without it), and the temp folder, ending in a backslash.
+std::string environmentPath(const char* name);
+std::string tempFolder();
+
 // One start of the recorder program, as it wrote it down.
 struct LaunchRecord {
     std::string program;      // the recorder copy that ran

@@ -215,8 +215,7 @@ public:
     HungNetworkShare()
     {
         char name[MAX_PATH];
-        GetTempPathA(MAX_PATH, name);
-        GetTempFileNameA(std::string(name).c_str(), "hs", 0, name);
+        GetTempFileNameA(tempFolder().c_str(), "hs", 0, name);
         const std::string answer = name;
         // The prefix's UNC names live under dosdevices/unc/server/share.
         std::string drive = unixPath("C:\\");  // .../dosdevices/c:/
@@ -243,11 +242,7 @@ public:
     }
 
 private:
-    static std::string tool()
-    {
-        const char* path = std::getenv("ORNILO_HUNG_SHARE");
-        return singleQuoted(path ? path : "");
-    }
+    static std::string tool() { return singleQuoted(environmentPath("ORNILO_HUNG_SHARE")); }
     bool mounted_ = false;
     std::string link_, reason_;
 };
