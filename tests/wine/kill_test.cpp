@@ -176,6 +176,11 @@ double now()
     return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
+// A command that has not begun to write by then writes nothing (a refused
+// placement); a write of either file is over well within the second figure.
+const DWORD kNoWriteMs = 150;
+const double kAfterTheChange = 0.012;
+
 // Waits without sleeping, so that the kill lands at the chosen instant.
 void spinFor(double seconds)
 {
@@ -207,17 +212,27 @@ TEST_F(Kills, EveryFileIsAsBeforeOrAfterTheInterruptedCommand)
 
     Model model;
     model.settings = settingsWith({});
-    model.entries = {"3", "Papierkorb", "7", "C:\\Programme\\Spiele\\Sch\xE4" "ch.exe"};
-    ASSERT_TRUE(writeEncipheredLines(entriesFile(), entriesTemporaryFile(), model.entries));
+    const Lines otherEntries = {"3", "Papierkorb", "7", "C:\\Programme\\Spiele\\Sch\xE4" "ch.exe"};
 
     // The time from posting a command to the first change in the profile
     // folder (the write begins), measured as we go without touching the
-    // files: kills are spread over twice that time, around the write.
+    // files.
     double toWrite = 0.02;
-    int before = 0, after = 0, between = 0;
+    int before = 0, after = 0, between = 0, killsInAWrite = 0;
     const double started = now();
     for (unsigned kill = 1; kill <= kills; ++kill) {
         SCOPED_TRACE(testing::Message() << "kill " << kill << " of seed " << seed);
+        // The removals leave an empty list, where a write that loses the
+        // entries it did not touch looks like no write at all: the other
+        // entries are put back while the program is not running. A list
+        // removed as a whole stays absent for one kill.
+        if (model.entriesPresent && model.entries.size() < otherEntries.size()) {
+            Lines refilled = otherEntries;
+            refilled.insert(refilled.end(), model.entries.begin(), model.entries.end());
+            ASSERT_TRUE(writeEncipheredLines(entriesFile(), entriesTemporaryFile(), refilled));
+            model.entries = refilled;
+            model.entriesPresent = true;
+        }
         Program program;
         HWND bar = program.waitForBar();
         ASSERT_NE(bar, nullptr) << "the program did not start after the last kill";
@@ -254,9 +269,26 @@ TEST_F(Kills, EveryFileIsAsBeforeOrAfterTheInterruptedCommand)
         Model next = model;
         killed.apply(next, killed.item);
         const Model midway = midwayOf(killed, model);
+        // Half the kills come up to the usual start of a write. The others
+        // follow the profile folder's first change: an entry command reads
+        // the list before it writes, so its write starts twice as late as a
+        // setting's and kills timed by the settings' writes would miss it.
+        const bool followTheWrite = random() % 2 == 0;
+        HANDLE change = FindFirstChangeNotificationA(userProfileFolder().c_str(), FALSE,
+                                                     FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE);
+        ASSERT_NE(change, INVALID_HANDLE_VALUE);
         ASSERT_TRUE(PostMessageA(bar, WM_COMMAND, static_cast<WPARAM>(killed.item), 0));
-        spinFor(fraction * 2 * toWrite);
+        double waited = 0;
+        if (followTheWrite) {
+            const double posted = now();
+            if (WaitForSingleObject(change, kNoWriteMs) == WAIT_OBJECT_0) ++killsInAWrite;
+            waited = now() - posted;
+            spinFor(fraction * kAfterTheChange);
+        } else {
+            spinFor(fraction * toWrite);
+        }
         program.kill();
+        FindCloseChangeNotification(change);
 
         FileState settingsNow = fileState(settingsFile());
         FileState entriesNow = fileState(entriesFile());
@@ -269,8 +301,11 @@ TEST_F(Kills, EveryFileIsAsBeforeOrAfterTheInterruptedCommand)
             model = midway;
             ++between;
         } else {
-            ADD_FAILURE() << "command " << killed.item << " killed after " << fraction * 2 * toWrite * 1000
-                          << " ms left\n  settings: " << show(settingsNow.lines) << "\n  entries: "
+            ADD_FAILURE() << "command " << killed.item << " killed "
+                          << (followTheWrite ? waited * 1000 + fraction * kAfterTheChange * 1000
+                                             : fraction * toWrite * 1000)
+                          << " ms after it was posted" << (followTheWrite ? ", following its write" : "")
+                          << " left\n  settings: " << show(settingsNow.lines) << "\n  entries: "
                           << (entriesNow.present ? show(entriesNow.lines) : "absent") << "\n  before: "
                           << show(model.settings) << "/ " << (model.entriesPresent ? show(model.entries) : "absent")
                           << "\n  after: " << show(next.settings) << "/ "
@@ -279,10 +314,13 @@ TEST_F(Kills, EveryFileIsAsBeforeOrAfterTheInterruptedCommand)
         }
     }
     double seconds = now() - started;
-    std::printf("%u kills in %.1f s (%.0f ms per kill), the write beginning %.1f ms after a command: "
+    std::printf("%u kills in %.1f s (%.0f ms per kill), the write beginning %.1f ms after a command, "
+                "%d kills up to %.0f ms after a write began: "
                 "%d left the files as before the command, %d as after, %d with an empty entry list between\n",
-                kills, seconds, seconds * 1000 / kills, toWrite * 1000, before, after, between);
+                kills, seconds, seconds * 1000 / kills, toWrite * 1000, killsInAWrite, kAfterTheChange * 1000,
+                before, after, between);
     EXPECT_GT(before, 0) << "no kill came before a write: the instants miss the writes";
+    EXPECT_GT(killsInAWrite, 0) << "no kill followed a write";
     EXPECT_GT(after, 0);
 }
 

@@ -62,7 +62,8 @@ TEST_F(Launch, ProgramsAndSystemEntriesStartInTheBarsOwnDirectory)
     // for explorer.exe, iexplore.exe and rundll32.exe lie there.
     for (const char* name : {"explorer.exe", "iexplore.exe", "rundll32.exe", "arbeitsplatz.exe"})
         placeRecorder(barFolder, name);
-    // Were an empty target handed to the shell, it would open a folder.
+    // Should a shell open a folder for an empty target, the folder stand-in
+    // records it (Wine's shell opens nothing for one).
     const std::string folderOpener = placeRecorder(barFolder, "ordner.exe");
     ClassesValue folders("Folder\\shell\\open\\command", "\"" + folderOpener + "\" \"%1\"");
     TempFolder elsewhere("Ornilo Programme mit Leerzeichen");
