@@ -181,6 +181,19 @@ double now()
 const DWORD kNoWriteMs = 150;
 const double kAfterTheChange = 0.012;
 
+// Posts a menu command with the profile folder watched from just before, so
+// that the first change the handle reports is the command's own write.
+HANDLE postWatchingTheProfile(HWND bar, int item)
+{
+    HANDLE change = FindFirstChangeNotificationA(userProfileFolder().c_str(), FALSE,
+                                                 FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE);
+    if (change != INVALID_HANDLE_VALUE && !PostMessageA(bar, WM_COMMAND, static_cast<WPARAM>(item), 0)) {
+        FindCloseChangeNotification(change);
+        return INVALID_HANDLE_VALUE;
+    }
+    return change;
+}
+
 // Waits without sleeping, so that the kill lands at the chosen instant.
 void spinFor(double seconds)
 {
@@ -231,7 +244,6 @@ TEST_F(Kills, EveryFileIsAsBeforeOrAfterTheInterruptedCommand)
             refilled.insert(refilled.end(), model.entries.begin(), model.entries.end());
             ASSERT_TRUE(writeEncipheredLines(entriesFile(), entriesTemporaryFile(), refilled));
             model.entries = refilled;
-            model.entriesPresent = true;
         }
         Program program;
         HWND bar = program.waitForBar();
@@ -252,12 +264,9 @@ TEST_F(Kills, EveryFileIsAsBeforeOrAfterTheInterruptedCommand)
             const Command& done = drawn;
             HWND slot = GetDlgItem(bar, 100);
             LRESULT face = SendMessageA(slot, BM_GETIMAGE, IMAGE_BITMAP, 0);
-            std::string folder = userProfileFolder();
-            HANDLE change = FindFirstChangeNotificationA(folder.c_str(), FALSE,
-                                                         FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE);
-            ASSERT_NE(change, INVALID_HANDLE_VALUE);
+            HANDLE change = postWatchingTheProfile(bar, done.item);
+            ASSERT_NE(change, INVALID_HANDLE_VALUE) << "command " << done.item;
             double posted = now();
-            ASSERT_TRUE(PostMessageA(bar, WM_COMMAND, static_cast<WPARAM>(done.item), 0));
             if (WaitForSingleObject(change, 5000) == WAIT_OBJECT_0) {
                 toWrite = kill == 1 ? now() - posted : 0.8 * toWrite + 0.2 * (now() - posted);
             }
@@ -274,19 +283,12 @@ TEST_F(Kills, EveryFileIsAsBeforeOrAfterTheInterruptedCommand)
         // the list before it writes, so its write starts twice as late as a
         // setting's and kills timed by the settings' writes would miss it.
         const bool followTheWrite = random() % 2 == 0;
-        HANDLE change = FindFirstChangeNotificationA(userProfileFolder().c_str(), FALSE,
-                                                     FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE);
-        ASSERT_NE(change, INVALID_HANDLE_VALUE);
-        ASSERT_TRUE(PostMessageA(bar, WM_COMMAND, static_cast<WPARAM>(killed.item), 0));
-        double waited = 0;
-        if (followTheWrite) {
-            const double posted = now();
-            if (WaitForSingleObject(change, kNoWriteMs) == WAIT_OBJECT_0) ++killsInAWrite;
-            waited = now() - posted;
-            spinFor(fraction * kAfterTheChange);
-        } else {
-            spinFor(fraction * toWrite);
-        }
+        HANDLE change = postWatchingTheProfile(bar, killed.item);
+        ASSERT_NE(change, INVALID_HANDLE_VALUE) << "command " << killed.item;
+        const double posted = now();
+        if (followTheWrite && WaitForSingleObject(change, kNoWriteMs) == WAIT_OBJECT_0) ++killsInAWrite;
+        spinFor(fraction * (followTheWrite ? kAfterTheChange : toWrite));
+        const double killedAfter = now() - posted;
         program.kill();
         FindCloseChangeNotification(change);
 
@@ -301,9 +303,7 @@ TEST_F(Kills, EveryFileIsAsBeforeOrAfterTheInterruptedCommand)
             model = midway;
             ++between;
         } else {
-            ADD_FAILURE() << "command " << killed.item << " killed "
-                          << (followTheWrite ? waited * 1000 + fraction * kAfterTheChange * 1000
-                                             : fraction * toWrite * 1000)
+            ADD_FAILURE() << "command " << killed.item << " killed " << killedAfter * 1000
                           << " ms after it was posted" << (followTheWrite ? ", following its write" : "")
                           << " left\n  settings: " << show(settingsNow.lines) << "\n  entries: "
                           << (entriesNow.present ? show(entriesNow.lines) : "absent") << "\n  before: "
