@@ -13,13 +13,6 @@
 #include "records/objects.h"
 #include "platform/platform.h"
 
-// The extension tests are byte for byte: "TEST.EXE" is no program here.
-static bool endsWith(const std::string& text, const char* tail)
-{
-    std::string end(tail);
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 // A folder is a path inside which a directory search finds something.
 static bool isFolder(const std::string& path)
 {
@@ -156,34 +149,79 @@ static void addEntry(int slot, const std::string& target, HICON icon)
     emptySlotUnlessStored(slot);
 }
 
-// A shortcut to a shell folder has no target, and an installer's shortcut
-// names a cached icon file: the shortcut itself, opened by the shell, then
-// starts what it starts.
+static std::string trimmed(const std::string& text)
+{
+    size_t first = text.find_first_not_of(" \t");
+    size_t last = text.find_last_not_of(" \t");
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+// The short form names a folder one way, whatever letters or trailing
+// backslash the shortcut wrote.
+static std::string folderKey(std::string folder)
+{
+    while (!folder.empty() && folder.back() == '\\') {
+        folder.pop_back();
+    }
+    char shortName[MAX_PATH] = "";
+    DWORD length = GetShortPathNameA(folder.c_str(), shortName, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) {
+        folder = shortName;
+    }
+    if (!folder.empty()) {
+        CharLowerBuffA(&folder[0], static_cast<DWORD>(folder.size()));
+    }
+    return folder;
+}
+
+// Arguments, or a working directory other than the program's own folder
+// (Explorer writes that one into every shortcut it makes), say how the
+// program is to be started: only the shortcut itself keeps them.
+static bool startsItsOwnWay(const ShortcutInfo& shortcut)
+{
+    if (!trimmed(shortcut.arguments).empty()) {
+        return true;
+    }
+    std::string directory = trimmed(shortcut.workingDirectory);
+    if (directory.empty()) {
+        return false;
+    }
+    std::string::size_type slash = shortcut.targetPath.find_last_of('\\');
+    std::string programFolder = slash == std::string::npos ? std::string() : shortcut.targetPath.substr(0, slash);
+    return folderKey(directory) != folderKey(programFolder);
+}
+
+// A shortcut to a shell folder has no target, an installer's shortcut
+// names a cached icon file, and one with arguments or a working directory
+// of its own starts more than its program: the shortcut itself, opened by
+// the shell, then starts what it starts.
 static std::string shortcutEntry(const std::string& shortcutPath, const ShortcutInfo& shortcut)
 {
     const std::string& target = shortcut.targetPath;
-    if (shortcut.advertised || target.empty() || GetFileAttributesA(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (shortcut.advertised || target.empty() || GetFileAttributesA(target.c_str()) == INVALID_FILE_ATTRIBUTES ||
+        startsItsOwnWay(shortcut)) {
         return shortcutPath;
     }
     return target;
 }
 
 // Each step asks afresh whether the slot is free, so a path that fits two
-// kinds is stored once, by the first step that fits. A short name stands
+// kinds is stored once, by the first step that fits. Extensions are told
+// apart as Windows does, letter case aside. A short name stands
 // for a long one outside the code page; the long one says what was dropped
 // (a short name's extension is upper case).
 void applyDrop(int slot)
 {
     const std::string path = appState.pendingDropPath;
     const std::string name = appState.pendingDropLongName.empty() ? path : appState.pendingDropLongName;
-    if (!isSlotTaken(slot) && endsWith(name, ".lnk")) {
+    if (!isSlotTaken(slot) && hasExtension(name, ".lnk")) {
         ShortcutInfo shortcut;
         if (readShortcut(path, shortcut)) {
             std::string entry = shortcutEntry(path, shortcut);
             addEntry(slot, entry, extractIcon(entry, 0));
         }
     }
-    if (endsWith(name, ".exe") && !isSlotTaken(slot)) {
+    if (hasExtension(name, ".exe") && !isSlotTaken(slot)) {
         addEntry(slot, path, extractIcon(path, 0));
     }
     if (isFolder(path) && !isSlotTaken(slot)) {

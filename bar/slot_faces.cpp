@@ -111,16 +111,10 @@ static FaceIcon ownImage(int image)
     return face;
 }
 
-static bool endsWith(const std::string& text, const char* tail)
-{
-    std::string end(tail);
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// The face test of the extension is exact: ".EXE" is not a program here.
+// "WINWORD.EXE" is a program as much as "winword.exe".
 static bool isProgramOrIconFile(const std::string& target)
 {
-    return endsWith(target, ".exe") || endsWith(target, ".ico");
+    return hasExtension(target, ".exe") || hasExtension(target, ".ico");
 }
 
 // Later systems have no fixed shell icon for Internet Explorer: its own

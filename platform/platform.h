@@ -108,6 +108,9 @@ std::string registeredStartupFolder();
 // lossy form when the file has no short name.
 std::string ansiPath(const std::wstring& wide);
 std::string ansiText(const std::wstring& wide);  // lossy: unknown characters become '?'
+// Whether a file name ends in this extension (".exe"), letter case aside,
+// as Windows compares names: "WINWORD.EXE" is a program.
+bool hasExtension(const std::string& name, const char* extension);
 
 // The class of the running Windows: 50 Windows 2000, 60 XP, 65 Server 2003,
 // 100 later or unknown (older systems have classes of their own).

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 
 #include <cctype>
+#include <cstring>
 #include <vector>
 
 HINSTANCE programInstance = nullptr;
@@ -143,10 +144,27 @@ std::string ansiText(const std::wstring& wide)
     return plain;
 }
 
-// A short name's extension is in capitals, and the bar tells programs and
-// icon files by ".exe" and ".ico" exactly: the short form takes the letter
+bool hasExtension(const std::string& name, const char* extension)
+{
+    size_t length = strlen(extension);
+    if (name.size() < length) {
+        return false;
+    }
+    const char* tail = name.c_str() + name.size() - length;
+    for (size_t k = 0; k < length; ++k) {
+        // ASCII only: no locale may fold a letter of the extension.
+        char a = tail[k] >= 'A' && tail[k] <= 'Z' ? static_cast<char>(tail[k] - 'A' + 'a') : tail[k];
+        char b = extension[k] >= 'A' && extension[k] <= 'Z' ? static_cast<char>(extension[k] - 'A' + 'a') : extension[k];
+        if (a != b) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A short name's extension is in capitals: the short form takes the letter
 // case of the long name's extension (the file system ignores it), so that
-// a program stored under its short name still shows as a program.
+// a name stored under its short form reads as it did before.
 static void keepExtensionCase(const std::wstring& longName, std::string& shortName)
 {
     size_t longDot = longName.find_last_of(L".\\/");

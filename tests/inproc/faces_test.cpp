@@ -70,22 +70,44 @@ TEST_F(Faces, ProgramWithoutIconShowsTheFallbackAtFiveFive)
     EXPECT_EQ(slotToolTip(0), missing);
 }
 
-TEST_F(Faces, ExtensionTestIsCaseSensitiveAndFoldersGetTheFolderIcon)
+// Names are compared as Windows compares them, letter case aside: a
+// program or icon file in capitals or mixed case shows its own icon (the
+// faces are read here, in-process, pixel for pixel against the icon drawn
+// the same way; the end-to-end drop tests compare them on the screen).
+TEST_F(Faces, ExtensionTestIgnoresLetterCaseAndFoldersGetTheFolderIcon)
 {
-    // The same program under a name ending in capitals is not a program here.
-    std::string capitals = profile + "Copy.EXE";
-    ASSERT_TRUE(CopyFileA(ownExecutable().c_str(), capitals.c_str(), FALSE));
-    storeEntry(1, capitals);
-    storeEntry(3, "C:\\windows");
+    const struct {
+        std::string name;
+        std::string source;
+    } files[] = {
+        {"Copy.EXE", ownExecutable()},
+        {"Zweite.Exe", ownExecutable()},
+        {"Bild.ICO", std::string(ORNILO_SOURCE_DIR) + "/assets/app.ico"},
+        {"Zweites.iCo", std::string(ORNILO_SOURCE_DIR) + "/assets/app.ico"},
+    };
+    int slot = 0;
+    for (const auto& f : files) {
+        ASSERT_TRUE(CopyFileA(f.source.c_str(), (profile + f.name).c_str(), FALSE)) << f.name;
+        storeEntry(slot++, profile + f.name);
+    }
+    storeEntry(slot, "C:\\windows");
     reloadBar();
+    slot = 0;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        HICON icon = ExtractIconA(GetModuleHandleA(nullptr), (profile + f.name).c_str(), 0);
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(slotPixels(slot), expectedFace(plainBackground(), icon, 4, 4));
+        EXPECT_EQ(slotToolTip(slot), profile + f.name);
+        DestroyIcon(icon);
+        DeleteFileA((profile + f.name).c_str());
+        ++slot;
+    }
     HICON folder = shellIcon(4);
     ASSERT_NE(folder, nullptr);
-    EXPECT_EQ(slotPixels(1), expectedFace(plainBackground(), folder, 4, 4));
-    EXPECT_EQ(slotToolTip(1), capitals);
-    EXPECT_EQ(slotPixels(3), expectedFace(plainBackground(), folder, 4, 4));
-    EXPECT_EQ(slotToolTip(3), "C:\\windows");
+    EXPECT_EQ(slotPixels(slot), expectedFace(plainBackground(), folder, 4, 4));
+    EXPECT_EQ(slotToolTip(slot), "C:\\windows");
     DestroyIcon(folder);
-    DeleteFileA(capitals.c_str());
 }
 
 struct SystemFace {

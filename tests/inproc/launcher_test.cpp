@@ -210,7 +210,8 @@ TEST_F(Launcher, DropStepsRunInOrderAndAskForAFreeSlotEachTime)
         {"shortcut to a shell folder: the shortcut itself", shellShortcut, shellShortcut},
         {"accented program path, unchanged", accented, accented},
         {"too short for an extension", "a.e", "-"},
-        {"mixed case", profile + "Datei.Lnk", "-"},
+        {"shortcut in mixed case: its program", shortcutTo(profile + "Datei.Lnk", ownExecutable(), false),
+         ownExecutable()},
     };
     std::vector<std::string> expected;
     int slot = 0;

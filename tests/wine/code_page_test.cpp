@@ -111,19 +111,18 @@ TEST_F(CodePage, DroppedNamesOutsideTheCodePageAreStoredByTheirShortNames)
         const char* name;
         int slot;
         std::wstring file;
-        std::wstring stored;  // empty: nothing stored
+        std::wstring stored;
     } cases[] = {
-        {"capital extension", 0, capitals, L""},
         {"program", 0, program, program},
         {"folder", 1, subfolder, subfolder},
         {"shortcut to such a program", 2, shortcut, program},
+        {"capital extension", 3, capitals, capitals},
     };
     std::vector<std::pair<std::string, std::string>> expected;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         POINT at = slotCentre(window, c.slot);
         ASSERT_EQ(dropFiles(at.x, at.y, {shortPath(c.file)}), "ok");
-        if (c.stored.empty()) continue;
         expected.push_back({std::to_string(c.slot), storedShortName(c.stored)});
         EXPECT_TRUE(waitUntil([&] { return entryLines() == entryLinesOf(expected); }, 5000));
         EXPECT_EQ(entryLines(), entryLinesOf(expected));
@@ -131,18 +130,19 @@ TEST_F(CodePage, DroppedNamesOutsideTheCodePageAreStoredByTheirShortNames)
     clickSlot(window, 0);
     EXPECT_EQ(log.waitFor(1).size(), 1u) << "the stored program did not start";
 
-    // Read back from the file: slots 0 and 2 hold the same program, slot 1
-    // the folder, whose face a program must not get.
+    // Read back from the file: slots 0, 2 and 3 hold the same program, slot
+    // 1 the folder, whose face a program must not get.
     endStrayPrograms();
     Program again;
     window = again.waitForBar();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(slideIn(window));
-    EXPECT_EQ(facedSlots(window), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(facedSlots(window), (std::vector<int>{0, 1, 2, 3}));
     // The screen shows the faces a moment after the bar is in place.
     waitUntil([&] { return slotPicture(window, 0) == slotPicture(window, 2); }, 5000);
     EXPECT_NE(slotPicture(window, 0), slotPicture(window, 1)) << "the program shows the folder face";
     EXPECT_EQ(slotPicture(window, 0), slotPicture(window, 2));
+    EXPECT_EQ(slotPicture(window, 0), slotPicture(window, 3)) << "the program in capitals shows another face";
 }
 
 }  // namespace

@@ -50,9 +50,8 @@ TEST_F(Drop, ProgramsShortcutsAndFoldersDraggedFromOutsideLandOnFreeSlots)
 {
     TempFolder files("Ornilo Ablage");
     const std::string program = placeRecorder(files.path(), "Rechner.exe");
-    const std::string capitals = placeRecorder(files.path(), "TEST.EXE");
     const std::string shortcut = files.path() + "Rechner.lnk";
-    writeShortcut(shortcut, program, "--nie-gespeichert", files.path());
+    writeShortcut(shortcut, program, "", files.path());
     const std::string accented = files.path() + "B\xFC" "cher f\xFC" "r \xC4rzte";
     const std::string another = files.path() + "Zweiter Ordner";
     ASSERT_TRUE(CreateDirectoryA(accented.c_str(), nullptr));
@@ -87,7 +86,7 @@ TEST_F(Drop, ProgramsShortcutsAndFoldersDraggedFromOutsideLandOnFreeSlots)
         std::string stored;
     } added[] = {
         {"program", 0, {program}, program},
-        {"shortcut: its program's path only", 1, {shortcut}, program},
+        {"plain shortcut: its program's path only", 1, {shortcut}, program},
         {"folder with accented letters", 2, {accented}, accented},
         {"drive root", 3, {"Z:\\"}, "Z:\\"},
         {"three files: the first only", 4, {another, program, shortcut}, another},
@@ -113,8 +112,8 @@ TEST_F(Drop, ProgramsShortcutsAndFoldersDraggedFromOutsideLandOnFreeSlots)
         int slot;
         std::string file;
     } refused[] = {
-        {"capital extension", 5, capitals}, {"text file", 5, text},   {"damaged shortcut", 5, damaged},
-        {"empty shortcut", 5, empty},        {"taken slot", 0, another},
+        {"text file", 5, text},         {"damaged shortcut", 5, damaged},
+        {"empty shortcut", 5, empty},   {"taken slot", 0, another},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
@@ -132,6 +131,91 @@ TEST_F(Drop, ProgramsShortcutsAndFoldersDraggedFromOutsideLandOnFreeSlots)
     EXPECT_TRUE(bar.running());
 
     expectSameAfterRestart(entryLinesOf(expected), {0, 1, 2, 3, 4, 6, 7, 8, 9});
+}
+
+// A folder as one name: no trailing backslash, lower case.
+std::string folderKey(std::string folder)
+{
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    for (char& c : folder) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return folder;
+}
+
+// Windows compares names letter case aside ("WINWORD.EXE" is a program),
+// and a shortcut with arguments or a working directory of its own starts
+// more than its bare program: the shortcut itself is stored, and a click
+// starts the program as the shortcut says. Dropped, clicked, restarted.
+TEST_F(Drop, CapitalExtensionsAndShortcutsThatSayHowToStart)
+{
+    LaunchLog log;
+    TempFolder files("Ornilo Gross");
+    TempFolder elsewhere("Ornilo Arbeitsordner");
+    const std::string upper = placeRecorder(files.path(), "WINWORD.EXE");
+    const std::string mixed = placeRecorder(files.path(), "Excel.Exe");
+    const std::string plainUpper = files.path() + "WORD.LNK";
+    writeShortcut(plainUpper, upper, "", files.path());
+    const std::string withArguments = files.path() + "Update.Lnk";
+    writeShortcut(withArguments, mixed, "--processStart App.exe", files.path());
+    const std::string withFolder = files.path() + "Profil.lnk";
+    writeShortcut(withFolder, upper, "", elsewhere.path());
+    const std::string lower = placeRecorder(files.path(), "vergleich.exe");  // the face to compare with
+
+    Program bar;
+    HWND window = bar.waitForBar();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(slideIn(window));
+    const struct {
+        const char* name;
+        int slot;
+        std::string file;
+        std::string stored;
+        std::string arguments;  // what the started program gets after its name
+        std::string directory;  // where it starts; empty: the bar's own folder
+    } cases[] = {
+        {"program in capitals", 0, upper, upper, "", ""},
+        {"program in mixed case", 1, mixed, mixed, "", ""},
+        {"plain shortcut in capitals", 2, plainUpper, upper, "", ""},
+        {"shortcut with arguments", 3, withArguments, withArguments, "--processStart App.exe", files.path()},
+        {"shortcut with a folder of its own", 4, withFolder, withFolder, "", elsewhere.path()},
+        {"program in lower case", 5, lower, lower, "", ""},
+    };
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        POINT at = slotCentre(window, c.slot);
+        ASSERT_EQ(dropFiles(at.x, at.y, {c.file}), "ok");
+        expected.push_back({std::to_string(c.slot), c.stored});
+        EXPECT_TRUE(waitUntil([&] { return entryLines() == entryLinesOf(expected); }, 5000));
+        EXPECT_EQ(entryLines(), entryLinesOf(expected));
+    }
+    const std::string barFolder = orniloFolder();  // where the bar was started
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        clickSlot(window, c.slot);
+        std::vector<LaunchRecord> records = log.waitFor(1);
+        ASSERT_EQ(records.size(), 1u) << "nothing started";
+        const std::string& line = records[0].commandLine;
+        std::string arguments = line.substr(line[0] == '"' ? line.find('"', 1) + 1 : line.find(' ') + 1);
+        arguments.erase(0, arguments.find_first_not_of(' '));
+        EXPECT_EQ(arguments, c.arguments) << line;
+        EXPECT_EQ(folderKey(records[0].directory), folderKey(c.directory.empty() ? barFolder : c.directory));
+    }
+
+    // Read back from the file, each program shows its own icon, not the
+    // face a folder or a stray name gets.
+    endStrayPrograms();
+    Program again;
+    window = again.waitForBar();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(slideIn(window));
+    EXPECT_EQ(entryLines(), entryLinesOf(expected));
+    EXPECT_TRUE(waitUntil([&] { return facedSlots(window).size() == 6; }, 5000));
+    // The screen shows the faces a moment after the bar is in place.
+    waitUntil([&] { return slotPicture(window, 0) == slotPicture(window, 5); }, 5000);
+    for (int slot : {0, 1, 2}) {
+        EXPECT_EQ(slotPicture(window, slot), slotPicture(window, 5)) << "slot " << slot << " shows another face";
+    }
 }
 
 const char kRefusalText[] = "Systemicons k\xF6nnen nur auf einem Leeren Feld angelegt werden";
