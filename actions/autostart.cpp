@@ -81,6 +81,46 @@ void writeShortcut(const std::string& target, const std::string& shortcutFile, c
     }
 }
 
+// Windows 8 and later let the user switch a Startup-folder shortcut off
+// (Task Manager, Settings): the file stays, and Windows notes the choice
+// under this key, a value named after the file whose first byte is odd (3)
+// while it is off. Earlier systems have no such key.
+static const wchar_t kStartupApprovedKey[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\StartupFolder";
+static const wchar_t kStartupApprovedValue[] = L"Ornilo.lnk";
+
+static bool switchedOffByWindows()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kStartupApprovedKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+        return false;
+    }
+    BYTE data[64] = {};
+    DWORD size = sizeof(data);
+    DWORD type = 0;
+    LONG read = RegQueryValueExW(key, kStartupApprovedValue, nullptr, &type, data, &size);
+    RegCloseKey(key);
+    return read == ERROR_SUCCESS && type == REG_BINARY && size > 0 && (data[0] & 1) != 0;
+}
+
+// Windows starts a shortcut without a note, as on the systems before it.
+static void removeWindowsSwitchOff()
+{
+    if (!switchedOffByWindows()) {
+        return;
+    }
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kStartupApprovedKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+        RegDeleteValueW(key, kStartupApprovedValue);
+        RegCloseKey(key);
+    }
+}
+
+bool autostartOn()
+{
+    return fileExists(autostartShortcutPath()) && !switchedOffByWindows();
+}
+
 // The mark says what the user chose last; the file follows it.
 void toggleAutostart()
 {
@@ -99,4 +139,5 @@ void toggleAutostart()
     setMenuItemState(kPopupMenu, kItemAutostart, true);
     std::string program = executablePath();
     writeShortcut(program, shortcut, programDirectory(), "systray", SW_SHOWNORMAL, "Ornilo", 0, program, 0);
+    removeWindowsSwitchOff();
 }

@@ -9,4 +9,6 @@ bool fileExists(const std::string& path);
 void writeShortcut(const std::string& target, const std::string& shortcutFile, const std::string& workingDirectory,
                    const std::string& arguments, int showCommand, const std::string& description, int hotkey,
                    const std::string& iconFile, int iconIndex);
+// The shortcut is there and Windows has not switched it off.
+bool autostartOn();
 void toggleAutostart();
