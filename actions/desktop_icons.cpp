@@ -1,4 +1,5 @@
-// Hiding the desktop icons: the shell's "Program Manager" window carries them.
+// Hiding the desktop icons, wherever the shell keeps them; again after
+// Explorer restarts, whose new icons are shown.
 #include "actions/desktop_icons.h"
 
 #include <windows.h>
@@ -14,8 +15,9 @@ void applyDesktopIcons()
         return;
     }
     setMenuItemState(kPopupMenu, kItemHideDesktopIcons, hide == 1);
-    if (appState.desktopIconsWindow) {
-        // Never waits on the shell: a hung Explorer must not hang the bar.
-        ShowWindowAsync(appState.desktopIconsWindow, hide == 1 ? SW_HIDE : SW_SHOW);
+    if (hide == 1) {
+        hideDesktopIcons();
+    } else {
+        showDesktopIcons();
     }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bar/bar_window.h"
+#include "platform/platform.h"
 #include "records/app_state.h"
 #include "records/objects.h"
 #include "store/labels.h"
@@ -31,9 +32,7 @@ void launchSlot(int gadget)
 
 static void showDesktopIconsAndExit(unsigned mode)
 {
-    if (appState.desktopIconsWindow) {
-        ShowWindowAsync(appState.desktopIconsWindow, SW_SHOW);
-    }
+    showDesktopIcons();
     exitWindows(mode);
 }
 

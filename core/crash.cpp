@@ -113,9 +113,7 @@ static void waitForReport(HANDLE reporter)
         showFaultBoxes(nullptr);
     }
     // Hidden desktop icons come back, as at every other way out.
-    if (appState.desktopIconsWindow) {
-        ShowWindowAsync(appState.desktopIconsWindow, SW_SHOW);
-    }
+    showDesktopIcons();
     // Releasing gives back only what the faulting thread may touch (nothing
     // off the GUI thread, where drawing may be under way), and never on a
     // stack that is used up.

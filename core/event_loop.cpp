@@ -206,6 +206,9 @@ void runEventLoop()
         if (event.kind == kEventCloseWindow && event.window == kTransparencyWindow) {
             closeTransparencyDialog();
         }
+        if (event.kind == kEventShellRestarted) {
+            applyDesktopIcons();
+        }
         if (event.kind == kEventCloseWindow && event.window == kBarWindow) {
             exitProgram();
         }

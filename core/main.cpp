@@ -53,7 +53,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     }
     installCrashHandler();
     labelTable = LabelTable{};
-    appState.desktopIconsWindow = FindWindowA(nullptr, "Program Manager");
     appState.barY = 0;
     appState.desktopWidth = GetSystemMetrics(SM_CXSCREEN);
     if (appState.desktopWidth < 1024) {

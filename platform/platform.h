@@ -83,6 +83,14 @@ struct Event {
     WPARAM param; // the message's first parameter
 };
 Event waitEvent();
+// Explorer has started again ("TaskbarCreated"): its windows are new.
+const int kEventShellRestarted = WM_APP + 1;
+
+// --- the desktop icons ----------------------------------------------------
+// The shell's desktop icons, wherever it keeps them now; hidden and shown
+// without waiting for the shell.
+void hideDesktopIcons();
+void showDesktopIcons();
 
 // --- threads, boxes, system ----------------------------------------------
 void startThread(void (*procedure)());

@@ -86,9 +86,18 @@ static void commandToEvent(HWND window, WPARAM wParam, LPARAM lParam)
     }
 }
 
+// Explorer says "TaskbarCreated" to every top-level window when it starts.
+static UINT shellRestartedMessage = 0;
+
 // Clicks, menu choices and close requests become events in both classes.
+// Explorer's news may come sent rather than posted, so it is posted on:
+// the event wait hands out what it gets from the queue.
 static bool raiseEvent(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (shellRestartedMessage != 0 && message == shellRestartedMessage) {
+        PostMessageA(window, kEventShellRestarted, 0, 0);
+        return true;
+    }
     switch (message) {
     case WM_COMMAND:
         commandToEvent(window, wParam, lParam);
@@ -188,6 +197,7 @@ static LRESULT CALLBACK dialogWindowProc(HWND window, UINT message, WPARAM wPara
 
 void registerWindowClasses()
 {
+    shellRestartedMessage = RegisterWindowMessageA("TaskbarCreated");
     WNDCLASSA barClass = {};
     barClass.lpfnWndProc = barWindowProc;
     barClass.hInstance = programInstance;

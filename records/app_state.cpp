@@ -21,9 +21,7 @@ std::string programDirectory()
 
 void exitProgram()
 {
-    if (appState.desktopIconsWindow) {
-        ShowWindowAsync(appState.desktopIconsWindow, SW_SHOW);  // a hung shell must not stop the exit
-    }
+    showDesktopIcons();  // a hung shell does not stop the exit
     releasePlatform();
     ExitProcess(0);
 }

@@ -22,7 +22,6 @@ struct AppState {
     std::string pendingDropPath;
     // The dropped name as it was, when pendingDropPath is its short form.
     std::string pendingDropLongName;
-    HWND desktopIconsWindow = nullptr;
     HANDLE instanceMutex = nullptr;
 };
 

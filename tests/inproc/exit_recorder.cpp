@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include "records/app_state.h"
 
 static std::vector<ExitRequest> requests;
 
@@ -24,10 +23,27 @@ static bool shutdownPrivilegeEnabled()
     return enabled != FALSE;
 }
 
+// Shown: "Program Manager", and the icon view where later systems move it
+// (a top-level WorkerW).
+static bool desktopIconsShown()
+{
+    HWND manager = FindWindowA(nullptr, "Program Manager");
+    if (!manager || !IsWindowVisible(manager)) {
+        return false;
+    }
+    HWND worker = nullptr;
+    while ((worker = FindWindowExA(nullptr, worker, "WorkerW", nullptr)) != nullptr) {
+        HWND view = FindWindowExA(worker, nullptr, "SHELLDLL_DefView", nullptr);
+        if (view && !IsWindowVisible(view)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 static BOOL WINAPI recordExitWindows(UINT flags, DWORD reason)
 {
-    HWND icons = appState.desktopIconsWindow;
-    requests.push_back(ExitRequest{flags, reason, icons && IsWindowVisible(icons), shutdownPrivilegeEnabled()});
+    requests.push_back(ExitRequest{flags, reason, desktopIconsShown(), shutdownPrivilegeEnabled()});
     return TRUE;
 }
 

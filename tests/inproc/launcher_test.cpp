@@ -29,7 +29,6 @@ protected:
     void TearDown() override
     {
         fileStepHook = nullptr;
-        appState.desktopIconsWindow = nullptr;
         BarFixture::TearDown();
     }
 
@@ -41,14 +40,30 @@ protected:
     }
 };
 
-// The desktop icons come back first, even while the setting hides them;
-// then Windows is asked with 0, 2 or 1, no force flag and reason 0.
+HWND shellStandIn(const char* className, HWND parent)
+{
+    WNDCLASSA shellClass = {};
+    shellClass.lpfnWndProc = DefWindowProcA;
+    shellClass.hInstance = GetModuleHandleA(nullptr);
+    shellClass.lpszClassName = className;
+    RegisterClassA(&shellClass);
+    return CreateWindowExA(parent ? 0 : WS_EX_TOOLWINDOW, className, "", parent ? WS_CHILD | WS_VISIBLE : WS_POPUP,
+                           0, 0, 10, 10, parent, nullptr, GetModuleHandleA(nullptr), nullptr);
+}
+
+// The desktop icons come back first, even while the setting hides them,
+// also where later systems keep them (the icon view in a WorkerW); then
+// Windows is asked with 0, 2 or 1, no force flag and reason 0. In-process:
+// a real log-off would end the test's whole Wine session.
 TEST_F(Launcher, ExitEntriesShowTheDesktopIconsThenAskWindowsWithoutForce)
 {
     HWND icons = CreateWindowExA(WS_EX_TOOLWINDOW, "Static", "Program Manager", WS_POPUP, 0, 0, 10, 10, nullptr,
                                  nullptr, nullptr, nullptr);
     ASSERT_NE(icons, nullptr);
-    appState.desktopIconsWindow = icons;
+    HWND worker = shellStandIn("WorkerW", nullptr);
+    HWND view = shellStandIn("SHELLDLL_DefView", worker);
+    ASSERT_NE(view, nullptr);
+    ShowWindow(worker, SW_SHOW);
     storeEntry(0, "Abmelden");
     storeEntry(1, "Neustart");
     storeEntry(2, "Beenden");
@@ -57,6 +72,7 @@ TEST_F(Launcher, ExitEntriesShowTheDesktopIconsThenAskWindowsWithoutForce)
     for (int slot = 0; slot < 3; ++slot) {
         SCOPED_TRACE("slot " + std::to_string(slot));
         ShowWindow(icons, SW_HIDE);
+        ShowWindow(view, SW_HIDE);
         forgetExitRequests();
         launchSlot(kFirstSlotGadget + slot);
         std::vector<ExitRequest> requests = exitRequests();
@@ -77,6 +93,7 @@ TEST_F(Launcher, ExitEntriesShowTheDesktopIconsThenAskWindowsWithoutForce)
     }
     EXPECT_TRUE(exitRequests().empty());
     DestroyWindow(icons);
+    DestroyWindow(worker);
 }
 
 // Hand-edited slot lines: a negative number would be the arrow (-89) or the

@@ -1,7 +1,10 @@
 // Hiding the desktop icons: the program hides and shows a "Program
 // Manager" window the test creates (plain Wine has none), and item 43's
 // mark, read from the menu on the screen, follows the "Desktop" setting.
-// The ways out that show the icons again are in startup_test.cpp.
+// Stand-ins of the shell's icon view show where Windows 8 and later keep
+// it, and an Explorer restart is played by new stand-ins and the message
+// Explorer sends then. The ways out that show the icons again are in
+// startup_test.cpp and below.
 #include "tests/wine/harness.h"
 
 #include <memory>
@@ -60,6 +63,102 @@ TEST_F(DesktopIcons, ValueTwoLeavesTheWindowAndTheMarkAlone)
         EXPECT_EQ(icons.visible(), visible);
     }
     EXPECT_FALSE(marked());
+}
+
+// Windows 8 and later keep the icons in a top-level WorkerW once the
+// background has changed: that view is hidden and shown, and "Program
+// Manager" is left alone. On XP the view sits in "Program Manager", which
+// is hidden and shown whole, as ever, and the view itself is not touched.
+TEST_F(DesktopIcons, TheIconViewIsHiddenWhereverTheShellKeepsIt)
+{
+    for (bool inProgramManager : {false, true}) {
+        SCOPED_TRACE(inProgramManager ? "view in Program Manager (XP)" : "view in a WorkerW (Windows 8 and later)");
+        endStrayPrograms();
+        DesktopIconView desktop(inProgramManager);
+        ASSERT_NE(desktop.view(), nullptr);
+        ASSERT_TRUE(desktop.iconsVisible());
+        ASSERT_NO_FATAL_FAILURE(start("1"));
+        EXPECT_TRUE(waitUntil([&] { return !desktop.iconsVisible(); }, 5000)) << "the icons are still on screen";
+        EXPECT_TRUE(marked());
+        EXPECT_EQ(IsWindowVisible(desktop.programManager()) != FALSE, !inProgramManager);
+        EXPECT_EQ(desktop.viewFlagSet(), inProgramManager) << "the wrong window was hidden";
+
+        chooseRebuilding(43);
+        EXPECT_TRUE(waitUntil([&] { return desktop.iconsVisible(); }, 5000)) << "the icons were not shown";
+        EXPECT_TRUE(IsWindowVisible(desktop.programManager()));
+        EXPECT_FALSE(marked());
+        chooseRebuilding(43);
+        EXPECT_TRUE(waitUntil([&] { return !desktop.iconsVisible(); }, 5000)) << "the icons were not hidden again";
+    }
+}
+
+// Explorer restarted: its old windows are gone, new ones show the icons,
+// and it tells every top-level window "TaskbarCreated" (sent, as Explorer
+// does, or posted). The new icons are hidden again, and the menu command
+// acts on the new windows.
+TEST_F(DesktopIcons, AfterExplorerRestartsItsNewIconsAreHiddenAgain)
+{
+    const struct {
+        const char* name;
+        bool sent;
+    } ways[] = {{"message sent", true}, {"message posted", false}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        endStrayPrograms();
+        auto desktop = std::make_unique<DesktopIconView>(false);
+        ASSERT_NO_FATAL_FAILURE(start("1"));
+        ASSERT_TRUE(waitUntil([&] { return !desktop->iconsVisible(); }, 5000)) << "the icons were not hidden";
+
+        desktop.reset();
+        desktop = std::make_unique<DesktopIconView>(false);
+        ASSERT_TRUE(desktop->iconsVisible());
+        if (way.sent) {
+            ASSERT_TRUE(SendNotifyMessageA(HWND_BROADCAST, taskbarCreatedMessage(), 0, 0));
+        } else {
+            ASSERT_TRUE(PostMessageA(HWND_BROADCAST, taskbarCreatedMessage(), 0, 0));
+        }
+        EXPECT_TRUE(waitUntil([&] { return !desktop->iconsVisible(); }, 5000)) << "the new icons stay on screen";
+        EXPECT_TRUE(program_->running());
+
+        chooseRebuilding(43);
+        EXPECT_TRUE(waitUntil([&] { return desktop->iconsVisible(); }, 5000)) << "the new icons were not shown";
+        EXPECT_EQ(settingValue("Desktop"), "0");
+        // With the setting at 0 the news changes nothing.
+        ASSERT_TRUE(PostMessageA(HWND_BROADCAST, taskbarCreatedMessage(), 0, 0));
+        chooseRebuilding(16);  // sound off: handled after the news
+        EXPECT_TRUE(desktop->iconsVisible());
+    }
+}
+
+// Every way out shows the icons in the WorkerW again: a close request,
+// menu item 0 and a fault (the log-off entries: tests/inproc).
+TEST_F(DesktopIcons, EveryWayOutShowsTheMovedIconsAgain)
+{
+    const struct {
+        const char* name;
+        int way;
+    } ways[] = {{"close request", 0}, {"menu exit", 1}, {"fault", 2}};
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.name);
+        endStrayPrograms();
+        DesktopIconView desktop(false);
+        ASSERT_NO_FATAL_FAILURE(start("1"));
+        ASSERT_TRUE(waitUntil([&] { return !desktop.iconsVisible(); }, 5000)) << "the icons were not hidden";
+        if (w.way == 0) {
+            ASSERT_TRUE(PostMessageA(bar_, WM_CLOSE, 0, 0));
+        } else if (w.way == 1) {
+            ASSERT_TRUE(PostMessageA(bar_, WM_COMMAND, 0, 0));
+        } else {
+            ASSERT_TRUE(program_->injectFault());
+            for (const char* title : {"errorbeschreibung", "errorzeile"}) {
+                HWND box = program_->waitForBox(title);
+                ASSERT_NE(box, nullptr) << title;
+                dismissBox(box);
+            }
+        }
+        EXPECT_TRUE(waitUntil([&] { return !program_->running(); }, 10000)) << "the program did not end";
+        EXPECT_TRUE(waitUntil([&] { return desktop.iconsVisible(); }, 5000)) << "the icons stay hidden";
+    }
 }
 
 }  // namespace

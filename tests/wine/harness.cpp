@@ -812,6 +812,53 @@ DesktopIconsWindow::DesktopIconsWindow(bool visible, bool hung)
 {
 }
 
+// The shell's classes, registered once in the test process.
+static void registerShellClass(const char* name)
+{
+    WNDCLASSA shellClass = {};
+    shellClass.lpfnWndProc = DefWindowProcA;
+    shellClass.hInstance = GetModuleHandleA(nullptr);
+    shellClass.lpszClassName = name;
+    RegisterClassA(&shellClass);
+}
+
+static HWND createIconView(HWND parent)
+{
+    registerShellClass("SHELLDLL_DefView");
+    return CreateWindowExA(0, "SHELLDLL_DefView", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
+}
+
+DesktopIconView::DesktopIconView(bool inProgramManager)
+    : manager_([inProgramManager] {
+          registerShellClass("Progman");
+          HWND manager = CreateWindowExA(WS_EX_TOOLWINDOW, "Progman", "Program Manager", WS_POPUP | WS_VISIBLE, 0,
+                                         700, 10, 10, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+          if (inProgramManager) createIconView(manager);
+          return manager;
+      })
+{
+    if (!inProgramManager) {
+        worker_ = std::make_unique<ThreadWindow>([] {
+            registerShellClass("WorkerW");
+            HWND worker = CreateWindowExA(WS_EX_TOOLWINDOW, "WorkerW", "", WS_POPUP | WS_VISIBLE, 20, 700, 10, 10,
+                                          nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+            createIconView(worker);
+            return worker;
+        });
+    }
+}
+
+HWND DesktopIconView::view() const
+{
+    return FindWindowExA(worker_ ? worker() : programManager(), nullptr, "SHELLDLL_DefView", nullptr);
+}
+
+UINT taskbarCreatedMessage()
+{
+    return RegisterWindowMessageA("TaskbarCreated");
+}
+
 RECT windowRect(HWND window)
 {
     RECT r{};

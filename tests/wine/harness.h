@@ -206,6 +206,30 @@ private:
     ThreadWindow thread_;
 };
 
+// Stand-ins for the shell's icon view ("SHELLDLL_DefView"), which holds the
+// desktop icons: on XP inside "Program Manager" (inProgramManager), on
+// Windows 8 and later, once the background has changed, inside a separate
+// top-level "WorkerW" while "Program Manager" holds none. Each window has
+// its own thread, as DesktopIconsWindow.
+class DesktopIconView {
+public:
+    explicit DesktopIconView(bool inProgramManager);
+    HWND programManager() const { return manager_.window(); }
+    HWND view() const;
+    HWND worker() const { return worker_ ? worker_->window() : nullptr; }
+    // The view's own visibility flag, and whether it shows on the screen
+    // (its own flag and all its parents').
+    bool viewFlagSet() const { return (GetWindowLongA(view(), GWL_STYLE) & WS_VISIBLE) != 0; }
+    bool iconsVisible() const { return IsWindowVisible(view()) != FALSE; }
+
+private:
+    ThreadWindow manager_;
+    std::unique_ptr<ThreadWindow> worker_;
+};
+
+// What Explorer says to every top-level window when it has started.
+UINT taskbarCreatedMessage();
+
 // A top-level window's place on the screen, and whether it is always on top.
 RECT windowRect(HWND window);
 bool isTopmost(HWND window);
