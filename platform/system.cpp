@@ -111,11 +111,15 @@ bool resourceData(int resourceId, const void*& data, size_t& size)
     return data != nullptr;
 }
 
+// Read wide: the ANSI name of a folder outside the code page (a Cyrillic
+// user name on a Western system) holds '?' and opens nothing; the short
+// form does, and a shortcut to it starts the program.
 std::string executablePath()
 {
-    char path[MAX_PATH + 1] = "";
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return std::string(path, length < MAX_PATH ? length : MAX_PATH);
+    wchar_t path[MAX_PATH + 1] = L"";
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    path[length < MAX_PATH ? length : MAX_PATH] = L'\0';
+    return ansiPath(path);
 }
 
 // The name in the ANSI code page; false when a character has no form there

@@ -3,6 +3,11 @@
 // and such files, folders and shortcuts dropped with a real X drop.
 #include "tests/wine/launcher_helpers.h"
 
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <cwctype>
+
 #include "store/line_cipher.h"
 
 using namespace harness;
@@ -143,6 +148,73 @@ TEST_F(CodePage, DroppedNamesOutsideTheCodePageAreStoredByTheirShortNames)
     EXPECT_NE(slotPicture(window, 0), slotPicture(window, 1)) << "the program shows the folder face";
     EXPECT_EQ(slotPicture(window, 0), slotPicture(window, 2));
     EXPECT_EQ(slotPicture(window, 0), slotPicture(window, 3)) << "the program in capitals shows another face";
+}
+
+// The full name of a file, as a shortcut's target names it, in full and
+// in lower case: the same file whatever form the name was given in.
+std::wstring longName(const std::wstring& path)
+{
+    wchar_t full[MAX_PATH] = L"";
+    if (GetLongPathNameW(path.c_str(), full, MAX_PATH) == 0) return L"(none: " + path + L")";
+    std::wstring name = full;
+    while (name.size() > 3 && name.back() == L'\\') name.pop_back();
+    for (wchar_t& c : name) c = towlower(c);
+    return name;
+}
+
+std::string printable(const std::wstring& text)
+{
+    char plain[MAX_PATH * 2] = "";
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, plain, sizeof plain, nullptr, nullptr);
+    return plain;
+}
+
+// The program unpacked into a folder the code page cannot hold, started
+// by its full name as Explorer starts it: it finds its language file, and
+// "Start with Windows" writes a shortcut that names the program and its
+// folder (a name with '?' in it would start nothing).
+TEST_F(CodePage, ProgramInAFolderOutsideTheCodePageStartsAndStartsWithWindows)
+{
+    TempFolder parent("Ornilo Entpackt");
+    const std::wstring folder = wideText(parent.path()) + kForeign + L"\\";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((folder + L"lang").c_str(), nullptr));
+    const std::wstring exe = folder + L"ornilo.exe";
+    ASSERT_TRUE(CopyFileW(wideText(orniloExe()).c_str(), exe.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(wideText(orniloFolder() + "lang\\germ_eng.lang").c_str(),
+                          (folder + L"lang\\germ_eng.lang").c_str(), FALSE));
+    const std::string shortcut = startupFolder() + "\\Ornilo.lnk";
+    ASSERT_FALSE(startupFolder().empty());
+    DeleteFileA(shortcut.c_str());
+    struct Tidy {
+        std::string file;
+        ~Tidy() { DeleteFileA(file.c_str()); }
+    } tidy{shortcut};
+
+    Program program(exe);
+    HWND bar = program.waitForBar();
+    ASSERT_NE(bar, nullptr) << (program.box("Fehler") ? "refused: no language file" : "no bar");
+    ASSERT_TRUE(PostMessageA(bar, WM_COMMAND, 34, 0));
+    ASSERT_TRUE(waitUntil([&] { return isFile(shortcut); }, 5000)) << "no " << shortcut;
+
+    CoInitialize(nullptr);
+    IShellLinkW* link = nullptr;
+    IPersistFile* persist = nullptr;
+    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                           reinterpret_cast<void**>(&link))));
+    ASSERT_TRUE(SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist))));
+    ASSERT_TRUE(SUCCEEDED(persist->Load(wideText(shortcut).c_str(), STGM_READ)));
+    wchar_t target[MAX_PATH] = L"", directory[MAX_PATH] = L"", icon[MAX_PATH] = L"";
+    int index = -1;
+    link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH);
+    link->GetWorkingDirectory(directory, MAX_PATH);
+    link->GetIconLocation(icon, MAX_PATH, &index);
+    persist->Release();
+    link->Release();
+    CoUninitialize();
+    EXPECT_EQ(longName(target), longName(exe)) << printable(target);
+    EXPECT_EQ(longName(directory), longName(folder)) << printable(directory);
+    EXPECT_EQ(longName(icon), longName(exe)) << printable(icon);
 }
 
 }  // namespace

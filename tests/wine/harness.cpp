@@ -178,6 +178,23 @@ Program::Program(const std::string& exe, const std::string& arguments)
     }
 }
 
+Program::Program(const std::wstring& exe)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    std::wstring commandLine = L"\"" + exe + L"\"";
+    std::wstring folder = exe.substr(0, exe.find_last_of(L'\\') + 1);
+    if (CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                       &info)) {
+        CloseHandle(info.hThread);
+        process_ = info.hProcess;
+        pid_ = info.dwProcessId;
+    } else {
+        ADD_FAILURE() << "cannot start the program by its wide name (error " << GetLastError() << ")";
+    }
+}
+
 Program::~Program()
 {
     if (!process_) return;

@@ -58,6 +58,8 @@ private:
 class Program {
 public:
     explicit Program(const std::string& exe = orniloExe(), const std::string& arguments = "");
+    // Started by its full wide name, which the code page need not hold.
+    explicit Program(const std::wstring& exe);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
