@@ -128,6 +128,33 @@ std::string countedString(const std::string& bytes, size_t& at, bool unicode)
     return ::testing::AssertionSuccess();
 }
 
+// Where Windows 8 and later note a Startup-folder shortcut switched on or
+// off (Task Manager, Settings): written here into the prefix's registry as
+// Windows writes it, a first byte and the time of the change.
+const char kApprovedKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\StartupFolder";
+
+void noteStartupChoice(const char* name, BYTE firstByte)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kApprovedKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    BYTE data[12] = {firstByte, 0, 0, 0, 0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0x01};
+    EXPECT_EQ(RegSetValueExA(key, name, 0, REG_BINARY, data, sizeof(data)), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+// The first byte of the note, -1 when there is none.
+int startupChoice(const char* name)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kApprovedKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return -1;
+    BYTE data[64] = {};
+    DWORD size = sizeof(data);
+    LONG read = RegQueryValueExA(key, name, nullptr, nullptr, data, &size);
+    RegCloseKey(key);
+    return read == ERROR_SUCCESS && size > 0 ? data[0] : -1;
+}
+
 class Autostart : public ProgramTest {
 protected:
     void SetUp() override
@@ -142,6 +169,9 @@ protected:
         ProgramTest::TearDown();
         DeleteFileA(shortcutFile().c_str());
         RemoveDirectoryA(shortcutFile().c_str());
+        // Plain Wine has no such notes: none is left for the next test.
+        RegDeleteKeyA(HKEY_CURRENT_USER, kApprovedKey);
+        RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved");
     }
     void start() { ProgramTest::start({}); }
     // Later reads of the menu come after the command: a posted message
@@ -220,47 +250,10 @@ TEST_F(Autostart, ShortcutDeletedByHandKeepsTheMarkUntilTheNextReload)
     EXPECT_FALSE(marked()) << "the rebuilt menu still marks a missing shortcut";
 }
 
-// Where Windows 8 and later note a Startup-folder shortcut switched on or
-// off (Task Manager, Settings): written here into the prefix's registry as
-// Windows writes it, a first byte and the time of the change.
-const char kApprovedKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\StartupFolder";
-
-void noteStartupChoice(const char* name, BYTE firstByte)
-{
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kApprovedKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    BYTE data[12] = {firstByte, 0, 0, 0, 0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0x01};
-    EXPECT_EQ(RegSetValueExA(key, name, 0, REG_BINARY, data, sizeof(data)), ERROR_SUCCESS);
-    RegCloseKey(key);
-}
-
-// The first byte of the note, -1 when there is none.
-int startupChoice(const char* name)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kApprovedKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return -1;
-    BYTE data[64] = {};
-    DWORD size = sizeof(data);
-    LONG read = RegQueryValueExA(key, name, nullptr, nullptr, data, &size);
-    RegCloseKey(key);
-    return read == ERROR_SUCCESS && size > 0 ? data[0] : -1;
-}
-
-class WindowsStartupChoice : public Autostart {
-protected:
-    void TearDown() override
-    {
-        Autostart::TearDown();
-        RegDeleteKeyA(HKEY_CURRENT_USER, kApprovedKey);
-        RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved");
-    }
-};
-
 // Switched off by Windows, the shortcut stays but starts nothing: the item
 // is unmarked, and turning it on removes Windows' "off" for Ornilo.lnk
 // alone. Windows' "on" (2) changes nothing; turning off is as ever.
-TEST_F(WindowsStartupChoice, OffInWindowsUnmarksTheItemAndTurningOnRemovesIt)
+TEST_F(Autostart, OffInWindowsUnmarksTheItemAndTurningOnRemovesIt)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     choose(34);
