@@ -90,12 +90,17 @@ static void commandToEvent(HWND window, WPARAM wParam, LPARAM lParam)
 static UINT shellRestartedMessage = 0;
 
 // Clicks, menu choices and close requests become events in both classes.
-// Explorer's news may come sent rather than posted, so it is posted on:
-// the event wait hands out what it gets from the queue.
+// Explorer's news may come sent rather than posted, so it is posted on to
+// the queue, where a menu's own loop may dispatch it too: it becomes an
+// event when it is dispatched.
 static bool raiseEvent(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (shellRestartedMessage != 0 && message == shellRestartedMessage) {
         PostMessageA(window, kEventShellRestarted, 0, 0);
+        return true;
+    }
+    if (message == kEventShellRestarted) {
+        queueEvent(kEventShellRestarted, 0, windowNumber(window), wParam);
         return true;
     }
     switch (message) {

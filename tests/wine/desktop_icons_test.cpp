@@ -5,7 +5,7 @@
 // it, and an Explorer restart is played by new stand-ins and the message
 // Explorer sends then. The ways out that show the icons again are in
 // startup_test.cpp and below.
-#include "tests/wine/harness.h"
+#include "tests/wine/launcher_helpers.h"
 
 #include <memory>
 
@@ -94,14 +94,19 @@ TEST_F(DesktopIcons, TheIconViewIsHiddenWhereverTheShellKeepsIt)
 
 // Explorer restarted: its old windows are gone, new ones show the icons,
 // and it tells every top-level window "TaskbarCreated" (sent, as Explorer
-// does, or posted). The new icons are hidden again, and the menu command
-// acts on the new windows.
+// does, or posted; also while the bar's menu is open, whose own loop
+// handles the bar's messages then). The new icons are hidden again, and
+// the menu command acts on the new windows.
 TEST_F(DesktopIcons, AfterExplorerRestartsItsNewIconsAreHiddenAgain)
 {
     const struct {
         const char* name;
         bool sent;
-    } ways[] = {{"message sent", true}, {"message posted", false}};
+        bool menuOpen;
+    } ways[] = {{"message sent", true, false},
+                {"message posted", false, false},
+                {"message sent while the menu is open", true, true},
+                {"message posted while the menu is open", false, true}};
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
         endStrayPrograms();
@@ -112,10 +117,22 @@ TEST_F(DesktopIcons, AfterExplorerRestartsItsNewIconsAreHiddenAgain)
         desktop.reset();
         desktop = std::make_unique<DesktopIconView>(false);
         ASSERT_TRUE(desktop->iconsVisible());
+        if (way.menuOpen) {
+            RECT arrow;
+            GetWindowRect(GetDlgItem(bar_, 11), &arrow);
+            ASSERT_TRUE(xdotool("mousemove " + std::to_string(arrow.left + 10) + " " + std::to_string(arrow.top + 20) +
+                                " click 3"));
+            ASSERT_TRUE(waitUntil([&] { return popupMenus(*program_).size() == 1; }, 5000)) << "no menu";
+        }
         if (way.sent) {
             ASSERT_TRUE(SendNotifyMessageA(HWND_BROADCAST, taskbarCreatedMessage(), 0, 0));
         } else {
             ASSERT_TRUE(PostMessageA(HWND_BROADCAST, taskbarCreatedMessage(), 0, 0));
+        }
+        if (way.menuOpen) {
+            Sleep(300);  // the menu's loop has had the message
+            ASSERT_TRUE(xdotool("key Escape"));
+            ASSERT_TRUE(waitUntil([&] { return popupMenus(*program_).empty(); }, 5000)) << "the menu stays open";
         }
         EXPECT_TRUE(waitUntil([&] { return !desktop->iconsVisible(); }, 5000)) << "the new icons stay on screen";
         EXPECT_TRUE(program_->running());

@@ -849,18 +849,22 @@ static HWND createIconView(HWND parent)
 DesktopIconView::DesktopIconView(bool inProgramManager)
     : manager_([inProgramManager] {
           registerShellClass("Progman");
-          HWND manager = CreateWindowExA(WS_EX_TOOLWINDOW, "Progman", "Program Manager", WS_POPUP | WS_VISIBLE, 0,
-                                         700, 10, 10, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+          HWND manager = CreateWindowExA(WS_EX_TOOLWINDOW, "Progman", "Program Manager", WS_POPUP, 0, 700, 10, 10,
+                                         nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
           if (inProgramManager) createIconView(manager);
+          // Shown as the shell's desktop is: it takes the focus from no one
+          // (the bar's menu keeps the keys).
+          ShowWindow(manager, SW_SHOWNOACTIVATE);
           return manager;
       })
 {
     if (!inProgramManager) {
         worker_ = std::make_unique<ThreadWindow>([] {
             registerShellClass("WorkerW");
-            HWND worker = CreateWindowExA(WS_EX_TOOLWINDOW, "WorkerW", "", WS_POPUP | WS_VISIBLE, 20, 700, 10, 10,
-                                          nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+            HWND worker = CreateWindowExA(WS_EX_TOOLWINDOW, "WorkerW", "", WS_POPUP, 20, 700, 10, 10, nullptr,
+                                          nullptr, GetModuleHandleA(nullptr), nullptr);
             createIconView(worker);
+            ShowWindow(worker, SW_SHOWNOACTIVATE);
             return worker;
         });
     }
