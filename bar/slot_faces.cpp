@@ -100,7 +100,7 @@ static void releaseUnusedIcons()
 static FaceIcon shellIcon(int index)
 {
     FaceIcon face;
-    face.icon = keptIcon("shell32.dll", index);
+    face.icon = keptIcon(systemLibraryPath("shell32.dll"), index);
     return face;
 }
 

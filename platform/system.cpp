@@ -14,6 +14,7 @@ static DWORD guiThread = 0;
 
 void initPlatform()
 {
+    limitLibrarySearch();
     programInstance = GetModuleHandleA(nullptr);
     guiThread = GetCurrentThreadId();
     registerWindowClasses();
