@@ -80,6 +80,18 @@ private:
 
 typedef std::vector<std::pair<std::string, std::string>> Entries;
 
+// Whether a tool tip of this process shows.
+bool visibleToolTip(DWORD pid)
+{
+    for (HWND window = FindWindowExA(nullptr, nullptr, "tooltips_class32", nullptr); window;
+         window = FindWindowExA(nullptr, window, "tooltips_class32", nullptr)) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == pid && IsWindowVisible(window)) return true;
+    }
+    return false;
+}
+
 // What each slot shows, read from the screen with the bar slid in and the
 // pointer away from it; also the height of the transparency window, whose
 // caption grows with the DPI the program runs at.
@@ -87,19 +99,40 @@ std::vector<std::vector<COLORREF>> facesOnScreen(const Entries& entries, LONG* d
 {
     std::vector<std::vector<COLORREF>> faces;
     endStrayPrograms();
+    // No slot comes under the pointer, so no tool tip lies over a face.
+    xdotool("mousemove 1000 700");
     Program program;
     HWND bar = program.waitForBar();
     EXPECT_NE(bar, nullptr);
     if (!bar) return faces;
     EXPECT_TRUE(slideIn(bar));
-    xdotool("mousemove 1000 700");
     DWORD_PTR answer = 0;
     SendMessageTimeoutA(bar, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer);
-    for (const auto& entry : entries) faces.push_back(slotPicture(bar, std::stoi(entry.first)));
+    EXPECT_TRUE(waitUntil([&] { return !visibleToolTip(program.pid()); }, 5000)) << "a tool tip stays over the bar";
+    // The bar's last slide step may still be painting: the faces are read
+    // until two readings 100 ms apart agree.
+    auto read = [&] {
+        std::vector<std::vector<COLORREF>> now;
+        for (const auto& entry : entries) now.push_back(slotPicture(bar, std::stoi(entry.first)));
+        return now;
+    };
+    faces = read();
+    EXPECT_TRUE(waitUntil([&] {
+        Sleep(100);
+        auto again = read();
+        bool same = again == faces;
+        faces = again;
+        return same;
+    }, 5000)) << "the faces do not come to rest";
     PostMessageA(bar, WM_COMMAND, 1, 0);
     HWND dialog = program.waitForWindow("OrniloDialog", "Transparenz", 5000);
     EXPECT_NE(dialog, nullptr) << "no transparency window";
     *dialogHeight = dialog ? windowRect(dialog).bottom - windowRect(dialog).top : 0;
+    // Ended in order, so that no window of it is left on the screen of the
+    // next start while the system takes it down.
+    PostMessageA(bar, WM_COMMAND, 0, 0);
+    expectEndsWithZero(program);
+    EXPECT_TRUE(waitUntil([&] { return !IsWindow(bar) && (!dialog || !IsWindow(dialog)); }, 5000));
     return faces;
 }
 
