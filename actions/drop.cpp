@@ -225,6 +225,6 @@ void applyDrop(int slot)
         addEntry(slot, path, extractIcon(path, 0));
     }
     if (isFolder(path) && !isSlotTaken(slot)) {
-        addEntry(slot, path, extractIcon("shell32.dll", 4));
+        addEntry(slot, path, extractIcon(systemLibraryPath("shell32.dll"), 4));
     }
 }

@@ -52,8 +52,9 @@ void setWindowAlpha(int window, int alpha)
     }
     alpha = alpha < kMinimumAlpha ? kMinimumAlpha : (alpha > 255 ? 255 : alpha);
     SetWindowLongPtrA(handle, GWL_EXSTYLE, GetWindowLongPtrA(handle, GWL_EXSTYLE) | 0x80000);  // WS_EX_LAYERED
-    // Looked up at run time so that the program starts where it is missing.
-    HMODULE user = LoadLibraryA("User32.dll");
+    // Looked up at run time so that the program starts where it is missing;
+    // USER is always loaded, so nothing is loaded by name for it.
+    HMODULE user = GetModuleHandleA("user32.dll");
     if (!user) {
         return;
     }
@@ -63,7 +64,6 @@ void setWindowAlpha(int window, int alpha)
     if (setLayered) {
         setLayered(handle, 0, static_cast<BYTE>(alpha), 2);  // LWA_ALPHA
     }
-    FreeLibrary(user);
 }
 
 bool openBarWindow()

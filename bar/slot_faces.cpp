@@ -41,8 +41,30 @@ struct FaceIcon {
     int y = 4;
 };
 
+// A face has room for an icon of 32 x 32 at (4,4). The system's icon size
+// follows the display scale (40 or 48 pixels at 125 or 150 %, and 48 with
+// XP's large icons), so the icon is asked for at 32 x 32 whatever it is.
+const int kFaceIconSize = 32;
+
+typedef UINT(WINAPI* ExtractSizedIcons)(LPCSTR, int, int, int, HICON*, UINT*, UINT, UINT);
+
+static ExtractSizedIcons sizedIconExtractor()
+{
+    static ExtractSizedIcons extract = reinterpret_cast<ExtractSizedIcons>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "PrivateExtractIconsA")));
+    return extract;
+}
+
 HICON extractIcon(const std::string& file, int index)
 {
+    ExtractSizedIcons extract = sizedIconExtractor();
+    if (extract) {
+        HICON icon = nullptr;
+        UINT id = 0;
+        UINT found = extract(file.c_str(), index, kFaceIconSize, kFaceIconSize, &icon, &id, 1, 0);
+        // 0xFFFFFFFF: no such file; 0: no icon at that index.
+        return found == 1 ? icon : nullptr;
+    }
     HICON icon = ExtractIconA(GetModuleHandleA(nullptr), file.c_str(), static_cast<UINT>(index));
     // 1 means "not a file with icons"; treat it like none.
     return reinterpret_cast<UINT_PTR>(icon) > 1 ? icon : nullptr;
@@ -100,7 +122,7 @@ static void releaseUnusedIcons()
 static FaceIcon shellIcon(int index)
 {
     FaceIcon face;
-    face.icon = keptIcon("shell32.dll", index);
+    face.icon = keptIcon(systemLibraryPath("shell32.dll"), index);
     return face;
 }
 

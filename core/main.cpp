@@ -62,7 +62,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     appState.barShown = false;
     setProfileDirectory(userProfileFolder());
     loadSettings(settings);
-    readEntries(entryTable);
+    loadEntries(entryTable);
     loadImages();
     // Without its window the bar could not even be closed: end cleanly.
     if (!openBarWindow()) {

@@ -27,3 +27,5 @@ void releaseGadgets();
 void releaseImages();
 void releaseMenus();
 void releaseWindows();
+// Drops the current folder from the search for libraries loaded by name.
+void limitLibrarySearch();

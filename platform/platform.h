@@ -125,3 +125,8 @@ bool hasExtension(const std::string& name, const char* extension);
 int osVersionClass(bool known, unsigned long platformId, unsigned long major, unsigned long minor);
 int osVersion();
 void overrideOsVersion(int versionClass);  // 0: the real one again
+
+// The full path of a file in the system folder, such as a system library
+// (empty when the folder cannot be read): a bare name would be looked for
+// in the program's folder first.
+std::string systemLibraryPath(const char* name);

@@ -15,6 +15,7 @@ static DWORD guiThread = 0;
 
 void initPlatform()
 {
+    limitLibrarySearch();
     programInstance = GetModuleHandleA(nullptr);
     guiThread = GetCurrentThreadId();
     registerWindowClasses();

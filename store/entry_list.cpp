@@ -70,6 +70,13 @@ void readEntries(EntryTable& table)
     }
 }
 
+// A damaged list is set aside: the bar starts empty and takes new entries.
+void loadEntries(EntryTable& table)
+{
+    setAsideIfDamaged(entryPath(), entryTemporaryPath());
+    readEntries(table);
+}
+
 void appendEntry(int slot, const std::string& target)
 {
     std::vector<std::string> lines;

@@ -14,6 +14,8 @@ struct EntryTable {
 int slotNumber(const std::string& slotText);
 
 void readEntries(EntryTable& table);
+// The read at the start, which first sets a damaged file aside.
+void loadEntries(EntryTable& table);
 void appendEntry(int slot, const std::string& target);
 void removeEntries(int slot);
 void clearEntries(EntryTable& table);

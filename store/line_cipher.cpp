@@ -3,6 +3,7 @@
 // hides the files from casual reading.
 #include "store/line_cipher.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "store/file_io.h"
@@ -235,4 +236,35 @@ bool writeEncipheredLines(const std::string& file, const std::string& temporary,
         return false;
     fileStep();
     return true;
+}
+
+std::string damagedCopyName(const std::string& file, int n)
+{
+    return file + ".damaged" + (n > 1 ? std::to_string(n) : std::string());
+}
+
+namespace {
+
+const int kDamagedCopyNames = 100;
+
+}  // namespace
+
+// Called at the start, before the first read: the program then finds no
+// file and writes a whole new one, as on its first start.
+bool setAsideIfDamaged(const std::string& file, const std::string& temporary)
+{
+    std::string bytes;
+    if (!readWholeFile(file, bytes) || bytes.empty() || bytes[0] != kInterruptedCopyMark)
+        return false;
+    if (fileIsPresent(temporary))
+        return false;
+    for (int n = 1; n <= kDamagedCopyNames; ++n) {
+        const std::string kept = damagedCopyName(file, n);
+        if (fileIsPresent(kept))
+            continue;
+        bool moved = std::rename(file.c_str(), kept.c_str()) == 0;
+        fileStep();
+        return moved;
+    }
+    return false;
 }

@@ -31,3 +31,12 @@ bool readEncipheredLines(const std::string& file, const std::string& temporary,
                          std::vector<std::string>& plainLines);
 bool writeEncipheredLines(const std::string& file, const std::string& temporary,
                           const std::vector<std::string>& plainLines);
+
+// A damaged file (marked as an interrupted copy with no temporary file to
+// complete it, or all zeros) is renamed to file + ".damaged" (".damaged2",
+// ... when that name is taken; an earlier one is never replaced), so that
+// its bytes stay on disk and the caller goes on as without the file. True
+// when it was set aside; a file that cannot be read or moved stays.
+bool setAsideIfDamaged(const std::string& file, const std::string& temporary);
+// The name the nth damaged copy of file gets (n from 1).
+std::string damagedCopyName(const std::string& file, int n);

@@ -4,6 +4,7 @@
 #include "store/settings.h"
 
 #include "store/file_io.h"
+#include "store/line_cipher.h"
 #include "store/preference_file.h"
 
 namespace {
@@ -53,9 +54,12 @@ void closeSettings()
     preferenceFile.close();
 }
 
+// A damaged file is set aside first, so that the defaults are written and
+// every later change is stored.
 void loadSettings(Settings& settings)
 {
     settings = Settings();
+    setAsideIfDamaged(settingsPath(), settingsTemporaryPath());
     if (openSettings()) {
         settings.transparency = preferenceFile.readNumber("transparenz", 0);
         readSixFields(settings);

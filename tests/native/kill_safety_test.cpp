@@ -448,22 +448,23 @@ TEST_F(KillSafety, AnInterruptedCopyInPlaceIsCompletedByTheNextRead)
 
 // A marked file whose temporary file is gone (or a file of zeros left by a
 // power cut) holds no list to trust: its zero byte would shift every later
-// pair. It reads as damaged, and only a command that writes a whole new
-// file replaces it.
+// pair. While the program runs it reads as damaged and nothing writes over
+// it; the next start sets it aside and goes on as on a first start.
+const struct {
+    const char* name;
+    std::string (*damage)(const std::string& bytes);
+} kDamages[] = {
+    {"marked", [](const std::string& bytes) { return std::string(1, '\0') + bytes.substr(1); }},
+    {"zeros", [](const std::string& bytes) { return std::string(bytes.size(), '\0'); }},
+};
+
 TEST_F(KillSafety, AMarkedFileWithoutItsTemporaryFileIsDamaged)
 {
     writeEnciphered(entryFile(), {"5", "C:\\a.exe", "7", "C:\\b.exe", "9", "Papierkorb"});
     resetSettings();
     saveSetting("textur", 7);
     const std::string files[] = {entryFile(), settingsFile()};
-    const struct {
-        const char* name;
-        std::string (*damage)(const std::string& bytes);
-    } damages[] = {
-        {"marked", [](const std::string& bytes) { return std::string(1, '\0') + bytes.substr(1); }},
-        {"zeros", [](const std::string& bytes) { return std::string(bytes.size(), '\0'); }},
-    };
-    for (const auto& damage : damages) {
+    for (const auto& damage : kDamages) {
         SCOPED_TRACE(damage.name);
         std::string damaged[2];
         for (int k = 0; k < 2; ++k) {
@@ -478,8 +479,8 @@ TEST_F(KillSafety, AMarkedFileWithoutItsTemporaryFileIsDamaged)
         removeEntries(5);
         Settings loaded;
         loaded.texture = 99;
-        loadSettings(loaded);
-        EXPECT_EQ(loaded.texture, 0);
+        reloadSettings(loaded);
+        EXPECT_EQ(loaded.texture, 99);
         EXPECT_EQ(readSetting("textur", -1), -1);
         saveSetting("sound", 1);
         for (int k = 0; k < 2; ++k)
@@ -493,7 +494,60 @@ TEST_F(KillSafety, AMarkedFileWithoutItsTemporaryFileIsDamaged)
         EXPECT_EQ(tableLines(table), (Lines{"3", "C:\\c.exe"}));
         writeEnciphered(entryFile(), {"5", "C:\\a.exe", "7", "C:\\b.exe", "9", "Papierkorb"});
         resetSettings();
+        saveSetting("textur", 7);
     }
+}
+
+// Each start on a damaged file keeps its bytes under a name of its own,
+// never over an earlier one, and then stores every change again.
+TEST_F(KillSafety, AStartSetsADamagedFileAsideAndStoresChangesAgain)
+{
+    std::vector<std::string> keptEntries, keptSettings;
+    for (const auto& damage : kDamages) {
+        SCOPED_TRACE(damage.name);
+        writeEnciphered(entryFile(), {"5", "C:\\a.exe", "9", "Papierkorb"});
+        resetSettings();
+        saveSetting("textur", 7);
+        keptEntries.push_back(damage.damage(readBytes(entryFile())));
+        keptSettings.push_back(damage.damage(readBytes(settingsFile())));
+        writeBytes(entryFile(), keptEntries.back());
+        writeBytes(settingsFile(), keptSettings.back());
+
+        Settings loaded;
+        loaded.texture = 99;
+        loadSettings(loaded);
+        EntryTable table;
+        loadEntries(table);
+        EXPECT_EQ(loaded.texture, 0);
+        EXPECT_EQ(table.count, 0);
+        Lines written;
+        EXPECT_TRUE(readEncipheredLines(settingsFile(), written));
+        EXPECT_EQ(written, splitLines(settingsAfter(0))) << "no first-run settings file";
+        saveSetting("textur", 4);
+        appendEntry(3, "C:\\c.exe");
+        loadSettings(loaded);
+        loadEntries(table);
+        EXPECT_EQ(loaded.texture, 4);
+        EXPECT_EQ(tableLines(table), (Lines{"3", "C:\\c.exe"}));
+        for (size_t n = 0; n < keptEntries.size(); ++n) {
+            EXPECT_EQ(readBytes(damagedCopyName(entryFile(), static_cast<int>(n) + 1)), keptEntries[n]);
+            EXPECT_EQ(readBytes(damagedCopyName(settingsFile(), static_cast<int>(n) + 1)), keptSettings[n]);
+        }
+        EXPECT_FALSE(exists(damagedCopyName(entryFile(), static_cast<int>(keptEntries.size()) + 1)));
+    }
+    EXPECT_EQ(damagedCopyName(settingsFile(), 1), settingsFile() + ".damaged");
+    EXPECT_EQ(damagedCopyName(settingsFile(), 2), settingsFile() + ".damaged2");
+
+    // With its temporary file a marked file is an interrupted copy, which
+    // the start completes: nothing is set aside.
+    const std::string whole = readBytes(settingsFile());
+    writeBytes(profileDirectory() + "ornisettings2.ini", whole);
+    writeBytes(settingsFile(), std::string(1, '\0') + whole.substr(1));
+    Settings loaded;
+    loadSettings(loaded);
+    EXPECT_EQ(loaded.texture, 4);
+    EXPECT_EQ(readBytes(settingsFile()), whole);
+    EXPECT_FALSE(exists(damagedCopyName(settingsFile(), 3)));
 }
 
 }  // namespace

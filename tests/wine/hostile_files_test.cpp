@@ -219,11 +219,8 @@ const SettingsCase kSettingsCases[] = {
     {"NUL bytes", Content,
      [] { return encipherLine("sticky = 1") + std::string("\0\0", 2) + encipherLine("textur = 3") +
                  std::string("\0\r\n\0", 4); }, true, true, 2},
-    // The mark of a copy in place cut short, with no temporary file to
-    // complete it: damaged, so neither read nor written over.
-    {"a first NUL byte", Content,
-     [] { return std::string("\0\0", 2) + encipherLine("sticky = 1") + std::string("\0", 1) + encipherLine("textur = 3") +
-                 std::string("\0\r\n\0", 4); }, false, false, -1},
+    // (A first NUL byte, the mark of a copy in place cut short, makes a
+    // damaged file, which the start sets aside: see damaged_files_test.cpp.)
     {"odd-length and lower-case hex", Content,
      [] { return lowerCase(encipherLine("sticky = 1")) + "\r\n" + encipherLine("textur = 3") + "F\r\n"; }, true,
      true, 2},
