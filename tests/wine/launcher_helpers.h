@@ -115,4 +115,9 @@ std::vector<HWND> popupMenus(const Program& program);
 bool chooseFromMenu(const Program& program, int x, int y, const std::string& keys, bool barMoved,
                     const POINT* pointerMeanwhile = nullptr);
 
+// Waits until no process that the program with this id started is still
+// running: a started recorder has written its line by then. False after the
+// time, with the names of those still running.
+bool waitForStartedProgramsToEnd(DWORD programId, DWORD timeoutMs, std::string* stillRunning);
+
 }  // namespace harness
