@@ -69,13 +69,21 @@ TEST_F(Launcher, ExitEntriesShowTheDesktopIconsThenAskWindowsWithoutForce)
     EXPECT_EQ(readSetting("Desktop", -1), 1) << "the setting is left as it was";
     EXPECT_TRUE(menuItemState(kPopupMenu, kItemHideDesktopIcons));
     // Only slot buttons launch: not the arrow, not the slider, no number
-    // beyond the bar.
+    // beyond the bar, even when a hand-edited list gives the slot number
+    // each would have (its gadget number less the first slot's, wrapped as
+    // the arithmetic would wrap) an exit entry that would be recorded.
+    const int gadgets[] = {kArrowGadget, kSliderGadget, kFirstSlotGadget - 100, kFirstSlotGadget + appState.slotCount,
+                           0x7FFFFFFF, static_cast<int>(0x80000000u)};
+    for (int gadget : gadgets) {
+        appendEntry(static_cast<int>(static_cast<unsigned>(gadget) - static_cast<unsigned>(kFirstSlotGadget)), "Abmelden");
+    }
+    readEntries(entryTable);
+    ASSERT_EQ(entryTable.count, 3 + 6) << "the hand-edited entries were not read";
     forgetExitRequests();
-    for (int gadget : {kArrowGadget, kSliderGadget, kFirstSlotGadget - 100, kFirstSlotGadget + appState.slotCount,
-                       0x7FFFFFFF, static_cast<int>(0x80000000u)}) {
+    for (int gadget : gadgets) {
         launchSlot(gadget);
     }
-    EXPECT_TRUE(exitRequests().empty());
+    EXPECT_TRUE(exitRequests().empty()) << exitRequests().size() << " exit requests";
     DestroyWindow(icons);
 }
 
