@@ -166,16 +166,25 @@ protected:
 
 TEST_F(Menu, TreeAndLabelsFollowTheLanguageSetting)
 {
+    // The first submenu and the exit item written out as the user reads
+    // them, beside the whole tree built from the language file.
     const struct {
         const char* language;
         const char* group;
-    } cases[] = {{"Deutsch", "german"}, {"Englisch", "english"}, {"deutsch", "english"}, {"", "english"}};
+        const char* textures;
+        const char* exit;
+    } cases[] = {{"Deutsch", "german", "Texturen", "Beenden"},
+                 {"Englisch", "english", "Textures", "Exit"},
+                 {"deutsch", "english", "Textures", "Exit"},
+                 {"", "english", "Textures", "Exit"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("Sprache = \"") + c.language + "\"");
         std::map<int, std::string> labels = groupLabels(c.group);
         ASSERT_EQ(labels.size(), 45u);
         applySetting("Sprache", c.language);
         EXPECT_EQ(tree(), expectedTree([&](int n) { return labels[n]; }));
+        EXPECT_EQ(tree().find(std::string("{") + c.textures + ":"), 0u) << tree();
+        EXPECT_NE(tree().find(std::string("|0=") + c.exit + "|"), std::string::npos) << tree();
     }
 }
 
