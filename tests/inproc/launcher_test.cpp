@@ -173,6 +173,33 @@ TEST_F(Launcher, AddedSoundStartsBeforeTheEntryIsWritten)
     EXPECT_EQ(entryTable.count, 7);
 }
 
+// A drop on a slot that holds an entry is refused without a sound: the
+// list, its file and the slot's face stay as they were. (In process: the
+// sound is seen by the recorder of the program's sound calls, which Wine
+// cannot show from outside.) A drop on a free slot afterwards plays its
+// sound, so the recorder hears drops at all and its sound comes last.
+TEST_F(Launcher, ADropOnATakenSlotPlaysNoSoundAndChangesNothing)
+{
+    applySetting("sound", 1);
+    storeEntry(3, "Papierkorb");
+    std::string before;
+    ASSERT_TRUE(readWholeFile(profile + "icons.orni", before));
+    const Pixels face = slotPixels(3);
+    const std::string tip = slotToolTip(3);
+    forgetPlayedSounds();
+    drop(ownExecutable(), 3);
+    EXPECT_EQ(entryTable.count, 1);
+    std::string after;
+    ASSERT_TRUE(readWholeFile(profile + "icons.orni", after));
+    EXPECT_EQ(after, before) << "the entry list file changed";
+    EXPECT_EQ(slotToolTip(3), tip);
+    EXPECT_EQ(slotPixels(3), face) << "the slot's face changed";
+    drop(profile, 4);
+    ASSERT_TRUE(pumpUntil([] { return addedSoundsPlayed() >= 1; }, 5000)) << "no sound for the free slot";
+    pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(addedSoundsPlayed(), 1) << "the refused drop played the sound too";
+}
+
 std::string shortcutTo(const std::string& file, const std::string& target, bool shellFolder)
 {
     CoInitialize(nullptr);
