@@ -85,8 +85,9 @@ std::vector<LaunchRecord> LaunchLog::records() const
             start = tab + 1;
         }
         fields.push_back(line.substr(start));
-        if (fields.size() != 4) continue;  // a line still being written
-        timed.push_back({fields[0], LaunchRecord{fields[1], fields[2], fields[3]}});
+        if (fields.size() != 6) continue;  // a line still being written
+        timed.push_back({fields[0], LaunchRecord{fields[1], fields[2], fields[3], std::atoi(fields[4].c_str()),
+                                                 std::strtoul(fields[5].c_str(), nullptr, 10)}});
     }
     std::stable_sort(timed.begin(), timed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -17,6 +17,8 @@ struct LaunchRecord {
     std::string program;      // the recorder copy that ran
     std::string commandLine;  // as the process got it
     std::string directory;    // its current directory
+    int showCommand = -1;     // the SW_ value it was started with, -1 none
+    unsigned long priority = 0;  // its priority class
 };
 
 // Points the recorder (ORNILO_RECORDER_LOG, inherited by every program the

@@ -1,6 +1,7 @@
-// What the program must leave alone: its files at the exit and after they
-// were deleted under it, and the active window and the stacking order of
-// the desktop when the bar slides.
+// What the program must leave alone or put back: its files at the exit and
+// after they were deleted under it, the active window and the stacking
+// order when the bar slides, the window and priority of a started program,
+// and desktop icons that something else showed.
 #include "tests/wine/launcher_helpers.h"
 
 using namespace harness;
@@ -9,6 +10,7 @@ namespace {
 
 const int kItemExit = 0;
 const int kArrowGadget = 11;
+const int kItemSoundOff = 16;
 
 // Two round trips through the program's message loop: whatever was posted
 // to it before the first has been handled after the second.
@@ -157,6 +159,49 @@ TEST_F(SlideFocus, DISABLED_SlidesKeepThePlaceInTheStackingOrder)
     ASSERT_TRUE(slideTo(GetSystemMetrics(SM_CXSCREEN) - 20)) << "the bar did not slide out";
     EXPECT_EQ(stackPlace(own_->window()), ownBefore) << "the slide out moved the test's window in the order";
     EXPECT_EQ(stackPlace(bar_), barBefore) << "the slide out moved the bar in the order";
+}
+
+class StartedPrograms : public OrniloTest {};
+
+// A started program gets a normal window and normal priority, even from a
+// bar that runs at idle priority (which a child would otherwise inherit).
+TEST_F(StartedPrograms, GetShowNormalAndNormalPriority)
+{
+    LaunchLog log;
+    TempFolder files("Ornilo Start");
+    writeEntries({{"0", placeRecorder(files.path(), "Rechner.exe")}});
+    Program program;
+    HWND bar = program.waitForBar();
+    ASSERT_NE(bar, nullptr);
+    HANDLE process = OpenProcess(PROCESS_SET_INFORMATION | PROCESS_QUERY_INFORMATION, FALSE, program.pid());
+    ASSERT_NE(process, nullptr);
+    EXPECT_TRUE(SetPriorityClass(process, IDLE_PRIORITY_CLASS));
+    EXPECT_EQ(GetPriorityClass(process), static_cast<DWORD>(IDLE_PRIORITY_CLASS));
+    CloseHandle(process);
+    clickSlot(bar, 0);
+    std::vector<LaunchRecord> records = log.waitFor(1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].showCommand, SW_SHOWNORMAL);
+    EXPECT_EQ(records[0].priority, static_cast<unsigned long>(NORMAL_PRIORITY_CLASS));
+}
+
+class DesktopIconsAgain : public OrniloTest {};
+
+// With "Desktop" at 1, desktop icons that something else showed while the
+// bar runs are hidden again by the next reload (any command rebuilds).
+TEST_F(DesktopIconsAgain, ShownBySomethingElseHiddenAtTheNextReload)
+{
+    DesktopIconsWindow icons;
+    writeSettingsLines(settingsWith({{"Desktop", "1"}}));
+    Program program;
+    HWND bar = program.waitForBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !icons.visible(); }, 5000)) << "the start did not hide the icons";
+    icons.show(true);
+    ASSERT_TRUE(settle(bar));
+    ASSERT_TRUE(icons.visible());
+    ASSERT_TRUE(chooseRebuildingItem(bar, kItemSoundOff)) << "no reload";
+    EXPECT_TRUE(waitUntil([&] { return !icons.visible(); }, 5000)) << "the reload left the icons shown";
 }
 
 }  // namespace
