@@ -204,4 +204,38 @@ TEST_F(DesktopIconsAgain, ShownBySomethingElseHiddenAtTheNextReload)
     EXPECT_TRUE(waitUntil([&] { return !icons.visible(); }, 5000)) << "the reload left the icons shown";
 }
 
+class ModalBox : public OrniloTest {};
+
+// While the program's refusal box is shown, the bar takes no input: it is
+// disabled, and a real click on a slot that holds a program starts nothing,
+// then or after the box is gone. A posted click after the box is the
+// sentinel: its start must be the only one.
+TEST_F(ModalBox, TheBarTakesNoInputWhileTheRefusalBoxIsShown)
+{
+    LaunchLog log;
+    TempFolder files("Ornilo Box");
+    writeEntries({{"0", placeRecorder(files.path(), "Rechner.exe")}});
+    Program program;
+    HWND bar = program.waitForBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(slideIn(bar));
+    POINT zero = slotCentre(bar, 0);
+    // "Arbeitsplatz", the first system entry, onto the taken slot 0.
+    ASSERT_TRUE(chooseFromMenu(program, zero.x, zero.y, "Down Down Right Return", true));
+    HWND box = program.waitForBox("Fehler");
+    ASSERT_NE(box, nullptr) << "no refusal box";
+    EXPECT_FALSE(IsWindowEnabled(bar)) << "the bar takes input while the box is shown";
+    clickAt(zero.x, zero.y);
+    ASSERT_TRUE(settle(box));
+    dismissBox(box);
+    ASSERT_TRUE(waitUntil([&] { return program.box("Fehler") == nullptr; }, 5000));
+    EXPECT_TRUE(IsWindowEnabled(bar));
+    log.clear();
+    clickSlot(bar, 0);
+    ASSERT_EQ(log.waitFor(1).size(), 1u) << "the sentinel click started nothing";
+    std::string running;
+    EXPECT_TRUE(waitForStartedProgramsToEnd(program.pid(), 10000, &running)) << "still running: " << running;
+    EXPECT_EQ(log.records().size(), 1u) << "the click made while the box was shown started the program";
+}
+
 }  // namespace
