@@ -30,7 +30,7 @@ export ORNILO_SCREEN_TIMEOUT="${ORNILO_SCREEN_TIMEOUT:-14400}"
 
 start=$(date +%s)
 "$repo/tests/wine/on-screen" 1024x768 "$repo/tools/wine-run" "$program" \
-  --gtest_filter='Soak.ReloadsAndSlides*' </dev/null
+  --gtest_filter='Soak.Reloads*' </dev/null
 rc=$?
 echo "soak: $reloads reloads in $(( $(date +%s) - start )) s, exit $rc"
 exit $rc

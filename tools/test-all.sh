@@ -6,7 +6,8 @@
 #      group starts and stops its own Xvfb: no display is needed);
 #   4. fuzzes the store for 20 s per target (tools/fuzz.sh);
 #   5. checks the shipped build/win32/ornilo.exe: size, PE32 i386 GUI, and
-#      imports from system DLLs only, with no function newer than XP;
+#      imports only what tools/win2000-imports.txt allows (Windows 2000),
+#      with nothing looked up at run time imported as well;
 #   6. runs the end-to-end tests again against that i686 exe under the Wine
 #      that runs 32-bit programs (tools/wine32), where there is one and this
 #      machine can run 32-bit code; the summary says so when it could not.
@@ -117,9 +118,25 @@ build_preset() {  # build_preset name
   fi
 }
 
-# Functions that Windows 2000/XP lack (first shipped with Vista or later).
-newer_functions='GetTickCount64|InitializeSRWLock|AcquireSRWLock.*|ReleaseSRWLock.*|TryAcquireSRWLock.*|InitializeConditionVariable|SleepConditionVariable.*|WakeConditionVariable|WakeAllConditionVariable|InitOnce.*|Fls(Alloc|Free|GetValue|SetValue)|CreateSymbolicLink.*|GetFinalPathNameByHandle.*|CompareStringEx|LCMapStringEx|GetLocaleInfoEx|GetUserDefaultLocaleName|CreateEventEx.*|CreateMutexEx.*|CreateSemaphoreEx.*|CreateWaitableTimerEx.*|InitializeCriticalSectionEx|SetFileInformationByHandle|GetFileInformationByHandleEx|QueryFullProcessImageName.*|CancelIoEx|GetErrorMode|RegGetValue.*|RegDeleteTree.*|RegSetKeyValue.*|SHGetKnownFolderPath|SHCreateItemFromParsingName|TaskDialog.*|SetProcessDPIAware|ChangeWindowMessageFilter.*|GetSystemTimePreciseAsFileTime|CreateThreadpool.*|SubmitThreadpoolWork|GetCurrentProcessorNumber|Wow64DisableWow64FsRedirection|Wow64RevertWow64FsRedirection|GetDpiFor.*|SetThreadDescription|AddDllDirectory|SetDefaultDllDirectories|GetThreadId|GetProcessIdOfThread'
-system_dlls='kernel32|user32|gdi32|shell32|comctl32|comdlg32|ole32|oleaut32|advapi32|winmm|msvcrt|shlwapi|version|ws2_32|wsock32|msimg32|imm32|uxtheme'
+# What the shipped exe may import, written down once from its imports and
+# held to Windows 2000 (tools/win2000-imports.txt), and the folders whose
+# code looks functions up at run time.
+allowed_imports="$repo/tools/win2000-imports.txt"
+delay_loaded_dlls=(comctl32 ole32 shell32 winmm)
+
+# "dll function" per import of the exe, lower-case DLL names: the import
+# table, and the delay-loaded functions, whose names are plain strings of
+# the exe (matched against what dlltool made each delay library from).
+imports_of_exe() {  # imports_of_exe exe objdump-output strings-output
+  sed -n '/^[[:space:]]*DLL Name:/,/^$/p' <<<"$2" |
+    awk '/DLL Name:/ { dll = tolower($3); next } NF == 3 && $1 ~ /^[0-9a-f]+$/ { print dll, $3 }'
+  local dll def
+  for dll in "${delay_loaded_dlls[@]}"; do
+    def="$repo/build/win32/delay-load/$dll.def"
+    [ -f "$def" ] || { echo "$dll.dll <no $def>"; continue; }
+    sed 1d "$def" | sed 's/@[0-9]*$//' | sort -u | comm -12 - <(sort -u <<<"$3") | sed "s/^/$dll.dll /"
+  done
+}
 
 check_shipped_exe() {
   local exe="$repo/build/win32/ornilo.exe" objdump=i686-w64-mingw32-objdump
@@ -143,31 +160,33 @@ check_shipped_exe() {
   else
     record FAILED "shipped exe format" "not a PE32 i386 GUI program"
   fi
-  local dlls others
   # Delay-loaded DLLs (loaded at their first call) are not in the import
   # table objdump lists: their names and functions are plain strings.
-  local texts
+  local texts imports unlisted
   texts="$(strings -n 4 "$exe" | tr -d '\r')"
-  dlls="$({ sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump" | tr -d '\r'; grep -ixE '[a-z0-9_]+\.dll' <<<"$texts"; } |
-          sort -uf | tr '\n' ' ')"
-  others="$(tr ' ' '\n' <<<"$dlls" | grep -v '^$' | grep -viE "^($system_dlls)\.dll$" | tr '\n' ' ')"
-  echo "imports: $dlls"
-  if [ -n "$dlls" ] && [ -z "$others" ]; then
-    record PASSED "shipped exe DLLs" "$dlls"
+  imports="$(imports_of_exe "$exe" "$dump" "$texts" | sort -u)"
+  echo "imports: $(wc -l <<<"$imports") functions from $(cut -d' ' -f1 <<<"$imports" | sort -u | tr '\n' ' ')"
+  unlisted="$(grep -v '^#' "$allowed_imports" | sort -u | comm -23 <(echo "$imports") - | tr '\n' ';')"
+  if [ -z "$imports" ] || ! grep -q '^kernel32.dll ' <<<"$imports"; then
+    record FAILED "shipped exe imports" "no imported functions found"
+  elif [ -z "$unlisted" ]; then
+    record PASSED "shipped exe imports" "$(wc -l <<<"$imports") functions, all of Windows 2000 (tools/win2000-imports.txt)"
   else
-    record FAILED "shipped exe DLLs" "not system DLLs: ${others:-none imported}"
+    record FAILED "shipped exe imports" "not in tools/win2000-imports.txt: $unlisted"
   fi
-  local functions newer
-  functions="$(sed -n '/^[[:space:]]*DLL Name:/,/^$/p' <<<"$dump" |
-               sed -nE 's/^[[:space:]]+[0-9a-f]+[[:space:]]+[0-9]+[[:space:]]+([A-Za-z_][A-Za-z0-9_@]*)$/\1/p')"
-  newer="$(grep -xE "$newer_functions" <<<"$functions"$'\n'"$texts" | sort -u | tr '\n' ' ')"
-  echo "imported functions: $(wc -l <<<"$functions")"
-  if [ -z "$functions" ]; then
-    record FAILED "shipped exe functions" "no imported functions found"
-  elif [ -z "$newer" ]; then
-    record PASSED "shipped exe functions" "none newer than XP"
+  # A function looked up at run time exists only on some systems: imported
+  # as well, the exe would not start (or fault at the first call) where it
+  # is missing.
+  local looked_up both
+  looked_up="$(grep -rhoE 'GetProcAddress\([^;]*"[A-Za-z_][A-Za-z0-9_]*"' "$repo"/{core,bar,actions,platform,records} |
+               sed -E 's/.*"([A-Za-z0-9_]+)"$/\1/' | sort -u)"
+  both="$(cut -d' ' -f2 <<<"$imports" | sort -u | comm -12 - <(echo "$looked_up") | tr '\n' ' ')"
+  if [ -z "$looked_up" ]; then
+    record FAILED "shipped exe run-time look-ups" "no GetProcAddress look-up found in the sources"
+  elif [ -z "$both" ]; then
+    record PASSED "shipped exe run-time look-ups" "$(echo $looked_up) not imported"
   else
-    record FAILED "shipped exe functions" "newer than XP: $newer"
+    record FAILED "shipped exe run-time look-ups" "looked up at run time and imported too: $both"
   fi
 }
 

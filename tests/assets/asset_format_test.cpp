@@ -446,7 +446,9 @@ std::set<std::string> generatedNames(const fs::path& dir) {
 
 TEST(AssetGenerator, ReproducesTheCommittedFiles) {
   const std::string python = findPython();
-  if (python.empty()) GTEST_SKIP() << "python3 is not available";
+  // tools/test-all.sh installs python3: without it the set-up is broken, and
+  // a skip would be counted as a pass.
+  ASSERT_FALSE(python.empty()) << "python3 is not available: install it (tools/test-all.sh does)";
 
   std::string pattern = (fs::temp_directory_path() / "ornilo-assets-XXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);

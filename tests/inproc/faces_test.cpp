@@ -152,10 +152,16 @@ TEST_F(Faces, InternetExplorerAndDocumentsHaveAFaceOnEverySystem)
 {
     storeEntry(5, "Internet Explorer");
     storeEntry(6, "Eigene Dateien");
-    for (const char* language : {"Deutsch", "Englisch"}) {
-        applySetting("Sprache", std::string(language));
+    // The tips as the user reads them, not as the label table holds them.
+    const struct {
+        const char* language;
+        const char* documents;
+    } cases[] = {{"Deutsch", "Eigene Dateien"}, {"Englisch", "My Documents"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        applySetting("Sprache", std::string(c.language));
         EXPECT_EQ(slotToolTip(5), "Internet Explorer");
-        EXPECT_EQ(slotToolTip(6), labelTable.text[15]);
+        EXPECT_EQ(slotToolTip(6), c.documents);
         EXPECT_NE(slotPixels(5), plainBackground()) << "an icon is drawn for Internet Explorer";
         EXPECT_NE(slotPixels(6), plainBackground()) << "an icon is drawn for the documents";
     }

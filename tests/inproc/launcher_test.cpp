@@ -85,13 +85,21 @@ TEST_F(Launcher, ExitEntriesShowTheDesktopIconsThenAskWindowsWithoutForce)
     EXPECT_EQ(readSetting("Desktop", -1), 1) << "the setting is left as it was";
     EXPECT_TRUE(menuItemState(kPopupMenu, kItemHideDesktopIcons));
     // Only slot buttons launch: not the arrow, not the slider, no number
-    // beyond the bar.
+    // beyond the bar, even when a hand-edited list gives the slot number
+    // each would have (its gadget number less the first slot's, wrapped as
+    // the arithmetic would wrap) an exit entry that would be recorded.
+    const int gadgets[] = {kArrowGadget, kSliderGadget, kFirstSlotGadget - 100, kFirstSlotGadget + appState.slotCount,
+                           0x7FFFFFFF, static_cast<int>(0x80000000u)};
+    for (int gadget : gadgets) {
+        appendEntry(static_cast<int>(static_cast<unsigned>(gadget) - static_cast<unsigned>(kFirstSlotGadget)), "Abmelden");
+    }
+    readEntries(entryTable);
+    ASSERT_EQ(entryTable.count, 3 + 6) << "the hand-edited entries were not read";
     forgetExitRequests();
-    for (int gadget : {kArrowGadget, kSliderGadget, kFirstSlotGadget - 100, kFirstSlotGadget + appState.slotCount,
-                       0x7FFFFFFF, static_cast<int>(0x80000000u)}) {
+    for (int gadget : gadgets) {
         launchSlot(gadget);
     }
-    EXPECT_TRUE(exitRequests().empty());
+    EXPECT_TRUE(exitRequests().empty()) << exitRequests().size() << " exit requests";
     DestroyWindow(icons);
     DestroyWindow(worker);
 }
@@ -180,6 +188,33 @@ TEST_F(Launcher, AddedSoundStartsBeforeTheEntryIsWritten)
     pumpUntil([] { return false; }, 100);
     EXPECT_EQ(addedSoundsPlayed(), 0);
     EXPECT_EQ(entryTable.count, 7);
+}
+
+// A drop on a slot that holds an entry is refused without a sound: the
+// list, its file and the slot's face stay as they were. (In process: the
+// sound is seen by the recorder of the program's sound calls, which Wine
+// cannot show from outside.) A drop on a free slot afterwards plays its
+// sound, so the recorder hears drops at all and its sound comes last.
+TEST_F(Launcher, ADropOnATakenSlotPlaysNoSoundAndChangesNothing)
+{
+    applySetting("sound", 1);
+    storeEntry(3, "Papierkorb");
+    std::string before;
+    ASSERT_TRUE(readWholeFile(profile + "icons.orni", before));
+    const Pixels face = slotPixels(3);
+    const std::string tip = slotToolTip(3);
+    forgetPlayedSounds();
+    drop(ownExecutable(), 3);
+    EXPECT_EQ(entryTable.count, 1);
+    std::string after;
+    ASSERT_TRUE(readWholeFile(profile + "icons.orni", after));
+    EXPECT_EQ(after, before) << "the entry list file changed";
+    EXPECT_EQ(slotToolTip(3), tip);
+    EXPECT_EQ(slotPixels(3), face) << "the slot's face changed";
+    drop(profile, 4);
+    ASSERT_TRUE(pumpUntil([] { return addedSoundsPlayed() >= 1; }, 5000)) << "no sound for the free slot";
+    pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(addedSoundsPlayed(), 1) << "the refused drop played the sound too";
 }
 
 std::string shortcutTo(const std::string& file, const std::string& target, bool shellFolder)

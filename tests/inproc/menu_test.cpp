@@ -166,16 +166,25 @@ protected:
 
 TEST_F(Menu, TreeAndLabelsFollowTheLanguageSetting)
 {
+    // The first submenu and the exit item written out as the user reads
+    // them, beside the whole tree built from the language file.
     const struct {
         const char* language;
         const char* group;
-    } cases[] = {{"Deutsch", "german"}, {"Englisch", "english"}, {"deutsch", "english"}, {"", "english"}};
+        const char* textures;
+        const char* exit;
+    } cases[] = {{"Deutsch", "german", "Texturen", "Beenden"},
+                 {"Englisch", "english", "Textures", "Exit"},
+                 {"deutsch", "english", "Textures", "Exit"},
+                 {"", "english", "Textures", "Exit"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("Sprache = \"") + c.language + "\"");
         std::map<int, std::string> labels = groupLabels(c.group);
         ASSERT_EQ(labels.size(), 45u);
         applySetting("Sprache", c.language);
         EXPECT_EQ(tree(), expectedTree([&](int n) { return labels[n]; }));
+        EXPECT_EQ(tree().find(std::string("{") + c.textures + ":"), 0u) << tree();
+        EXPECT_NE(tree().find(std::string("|0=") + c.exit + "|"), std::string::npos) << tree();
     }
 }
 
@@ -348,24 +357,38 @@ TEST(WindowsVersion, ClassesAndTheTranslucencyTheyAllow)
 
 class Translucency : public BarFixture {};
 
-// The running system's class decides: the bar is layered exactly when it allows it.
-TEST_F(Translucency, FollowsTheClassOfThisSystem)
+// Each class, set as the program's own, reaches setWindowAlpha on a window
+// of its own: the systems without layered windows (9x, NT 4, Server 2003)
+// leave it opaque, the others make it see-through at the value given. The
+// expected outcomes are written out, not taken from hasTranslucency.
+TEST_F(Translucency, OnlyTheClassesWithLayeredWindowsMakeTheWindowSeeThrough)
 {
-    OSVERSIONINFOA info = {};
-    info.dwOSVersionInfoSize = sizeof(info);
-    ASSERT_TRUE(GetVersionExA(&info));
-    std::printf("this system: platform %lu, version %lu.%lu, class %d\n", info.dwPlatformId, info.dwMajorVersion,
-                info.dwMinorVersion, osVersion());
-    EXPECT_EQ(osVersion(), osVersionClass(true, info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion));
-    HWND bar = windowHandle(kBarWindow);
-    bool layered = (GetWindowLongA(bar, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
-    EXPECT_EQ(layered, hasTranslucency(osVersion()));
-    setWindowAlpha(kBarWindow, 100);
-    BYTE alpha = 0;
-    DWORD flags = 0;
-    if (hasTranslucency(osVersion())) {
-        ASSERT_TRUE(GetLayeredWindowAttributes(bar, nullptr, &alpha, &flags));
-        EXPECT_EQ(alpha, 100);
+    const int kTestWindow = 12;  // a window number the program does not use
+    const struct {
+        const char* system;
+        int versionClass;
+        bool seeThrough;
+    } cases[] = {
+        {"Windows 95", 10, false},   {"Windows 98", 30, false}, {"Windows ME", 40, false},
+        {"NT 3.51", 5, false},       {"NT 4", 20, false},       {"Server 2003", 65, false},
+        {"Windows 2000", 50, true},  {"XP", 60, true},          {"later or unknown", 100, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.system);
+        VersionClassForTest version(c.versionClass);
+        ASSERT_TRUE(openToolWindow(kTestWindow, 100, 100, 200, 40, 0x808080));
+        HWND window = windowHandle(kTestWindow);
+        ASSERT_NE(window, nullptr);
+        setWindowAlpha(kTestWindow, 100);
+        bool layered = (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+        EXPECT_EQ(layered, c.seeThrough) << "class " << c.versionClass;
+        if (c.seeThrough) {
+            BYTE alpha = 0;
+            DWORD flags = 0;
+            EXPECT_TRUE(GetLayeredWindowAttributes(window, nullptr, &alpha, &flags));
+            EXPECT_EQ(alpha, 100);
+        }
+        closeWindow(kTestWindow);
     }
 }
 

@@ -1,7 +1,8 @@
 // A bar that runs for weeks must not grow: faces, icons, buttons, tool tips
 // and menus made for one reload are given back before the next, and a slide
-// leaves nothing behind. The same run serves as the short check here and,
-// with larger counts from the environment, as the soak of tools/soak.sh.
+// leaves nothing behind. The reload run serves as the short check here and,
+// with larger counts and slides between the reloads set from the
+// environment, as the soak of tools/soak.sh.
 #include <windows.h>
 
 #include <cstdio>
@@ -60,7 +61,7 @@ protected:
     }
 };
 
-TEST_F(Soak, ReloadsAndSlidesGiveBackWhatTheyTake)
+TEST_F(Soak, ReloadsGiveBackWhatTheyTake)
 {
     storeEntry(0, ownExecutable());
     storeEntry(1, "Papierkorb");
@@ -79,9 +80,7 @@ TEST_F(Soak, ReloadsAndSlidesGiveBackWhatTheyTake)
             ASSERT_TRUE(slideAndSettle()) << "slide " << slides << " did not come to rest";
             ++slides;
         }
-        // Drop-and-remove rounds join here once entries can be dropped and
-        // removed: every 10th step, drop a program on a free slot, then
-        // remove it again (1,000 rounds in the long run).
+        // What the reload posted is handled before the next step.
         pumpUntil([] { return true; });
         if (step == plan.warmUp) {
             countObjects();  // the first probe makes Wine set up tables of its own

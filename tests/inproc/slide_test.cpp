@@ -142,6 +142,8 @@ TEST_F(Slide, ArrowSlidesInAndOutThroughEveryPlace)
     EXPECT_EQ(arrowBitmap(), imageBitmap(kImageArrowShown));
     ASSERT_TRUE(settle());
     EXPECT_EQ(movedX(), slidePlaces(c->width, true));
+    // The first and last places written out, as the user sees the bar pass.
+    expectStartsAndEnds(movedX(), c->inStart, c->inEnd);
     EXPECT_EQ(static_cast<int>(recordedMoves.size()), c->moves);
 
     recordedMoves.clear();
@@ -150,6 +152,7 @@ TEST_F(Slide, ArrowSlidesInAndOutThroughEveryPlace)
     EXPECT_EQ(arrowBitmap(), imageBitmap(kImageArrowParked));
     ASSERT_TRUE(settle());
     EXPECT_EQ(movedX(), slidePlaces(c->width, false));
+    expectStartsAndEnds(movedX(), c->outStart, c->outEnd);
     for (const POINT& p : recordedMoves) {
         EXPECT_EQ(p.y, 0);
     }

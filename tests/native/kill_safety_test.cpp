@@ -151,7 +151,10 @@ protected:
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status));
+        // Ended by the SIGKILL above, not by a crash of its own first.
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the child ended otherwise: "
+            << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status)) : "exit " + std::to_string(WEXITSTATUS(status)));
         return std::make_pair(progress->started.load(), progress->finished.load());
     }
 

@@ -278,11 +278,14 @@ TEST_F(Acceptance, OneSessionFromFirstStartToRestart)
     EXPECT_EQ(entryLines(), entryLinesOf(expected));
 
     // 4. A click on each slot starts what it holds.
+    // The programs get their own quoted path as the whole command line; the
+    // folder's opener and the shell folder's explorer get it among others.
     const struct {
         int slot;
         std::string started, argument;
-    } clicks[] = {{0, program, ""}, {1, linked, ""}, {2, opener, "\"" + folder + "\""},
-                  {3, explorer, "file://"}};
+        bool whole;
+    } clicks[] = {{0, program, "\"" + program + "\"", true}, {1, linked, "\"" + linked + "\"", true},
+                  {2, opener, "\"" + folder + "\"", false}, {3, explorer, "file://", false}};
     for (const auto& c : clicks) {
         SCOPED_TRACE("slot " + std::to_string(c.slot));
         log.clear();
@@ -292,7 +295,10 @@ TEST_F(Acceptance, OneSessionFromFirstStartToRestart)
         std::vector<LaunchRecord> records = log.waitFor(1);
         ASSERT_EQ(records.size(), 1u);
         EXPECT_STRCASEEQ(records[0].program.c_str(), c.started.c_str());
-        EXPECT_NE(records[0].commandLine.find(c.argument), std::string::npos) << records[0].commandLine;
+        if (c.whole)
+            EXPECT_STRCASEEQ(records[0].commandLine.c_str(), c.argument.c_str());
+        else
+            EXPECT_NE(records[0].commandLine.find(c.argument), std::string::npos) << records[0].commandLine;
     }
     screenshot("4-clicked");
 

@@ -231,6 +231,8 @@ std::string systemEntryKeys(int item)
 
 const char kRemoveAllKeys[] = "Down Down Down Right Return";
 const char kRemoveThisKeys[] = "Down Down Down Right Down Return";
+// "Sound off": any command that rebuilds the bar, used as a barrier.
+const int kItemSoundOffBarrier = 16;
 
 void expectRefusal(Program& program)
 {
@@ -382,7 +384,11 @@ TEST_F(SystemEntries, RemovingOneKeepsTheOrderOfTheRestAndRemovingAllEmptiesEver
     ASSERT_NE(waitForRebuild(bar, slotBefore), nullptr);
     EXPECT_TRUE(waitUntil([&] { return facedSlots(bar).empty(); }, 5000));
     for (int slot : {1, 3, 5}) clickSlot(bar, slot);
-    Sleep(1000);  // long enough for a started recorder to write its line
+    // A command posted after the clicks rebuilds the bar only once the clicks
+    // are handled; then every program they started has to end and be logged.
+    ASSERT_TRUE(chooseRebuildingItem(bar, kItemSoundOffBarrier));
+    std::string running;
+    EXPECT_TRUE(waitForStartedProgramsToEnd(program.pid(), 10000, &running)) << "still running: " << running;
     EXPECT_TRUE(log.records().empty()) << log.records().front().program;
     program.kill();
     expectSameAfterRestart({}, {});

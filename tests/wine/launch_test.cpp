@@ -43,7 +43,12 @@ void expectNothingLaunched(HWND bar, LaunchLog& log, std::initializer_list<int> 
     for (int slot : slots) clickSlot(bar, slot);
     clickSlot(bar, sentinelSlot);
     ASSERT_EQ(log.waitFor(1).size(), 1u);
-    Sleep(500);  // a launch the clicks above made would have been recorded by now
+    // The sentinel's start comes after every click above was handled; once
+    // the programs the bar started have ended, each has written its line.
+    DWORD programId = 0;
+    GetWindowThreadProcessId(bar, &programId);
+    std::string running;
+    EXPECT_TRUE(waitForStartedProgramsToEnd(programId, 10000, &running)) << "still running: " << running;
     std::vector<LaunchRecord> records = log.records();
     std::string started;
     for (const LaunchRecord& record : records) started += "\n  " + record.program + " [" + record.commandLine + "]";

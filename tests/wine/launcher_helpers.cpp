@@ -1,5 +1,9 @@
 #include "tests/wine/launcher_helpers.h"
 
+#include <tlhelp32.h>
+
+#include <cstdio>
+
 #include <objbase.h>
 #include <shlobj.h>
 #include <shlwapi.h>
@@ -81,8 +85,9 @@ std::vector<LaunchRecord> LaunchLog::records() const
             start = tab + 1;
         }
         fields.push_back(line.substr(start));
-        if (fields.size() != 4) continue;  // a line still being written
-        timed.push_back({fields[0], LaunchRecord{fields[1], fields[2], fields[3]}});
+        if (fields.size() != 6) continue;  // a line still being written
+        timed.push_back({fields[0], LaunchRecord{fields[1], fields[2], fields[3], std::atoi(fields[4].c_str()),
+                                                 std::strtoul(fields[5].c_str(), nullptr, 10)}});
     }
     std::stable_sort(timed.begin(), timed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -361,8 +366,11 @@ bool chooseFromMenu(const Program& program, int x, int y, const std::string& key
     // the window was. A second try, seconds later (never a double click),
     // catches only that; where the bar has not moved a lost click is a fault.
     bool opened = waitUntil([&] { return !popupMenus(program).empty(); }, 3000);
-    if (!opened && barMoved)
+    if (!opened && barMoved) {
         opened = xdotool(click) && waitUntil([&] { return !popupMenus(program).empty(); }, 3000);
+        // Said in the output, so that a click lost every time shows.
+        if (opened) std::printf("[ retried  ] the first right click at %d, %d after a move opened no menu; the second did\n", x, y);
+    }
     if (!opened) {
         ADD_FAILURE() << "no menu after " << (barMoved ? "two right clicks" : "a right click") << " at " << x << ", "
                       << y;
@@ -378,6 +386,30 @@ bool chooseFromMenu(const Program& program, int x, int y, const std::string& key
         return false;
     }
     return true;
+}
+
+// Every recorder ends right after it wrote its line, so once no child of
+// the program runs, every start the program made is in the log.
+bool waitForStartedProgramsToEnd(DWORD programId, DWORD timeoutMs, std::string* stillRunning)
+{
+    std::string running;
+    bool ended = waitUntil(
+        [&] {
+            running.clear();
+            HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+            if (snapshot == INVALID_HANDLE_VALUE) return false;
+            PROCESSENTRY32 entry;
+            entry.dwSize = sizeof entry;
+            for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+                if (entry.th32ParentProcessID == programId && entry.th32ProcessID != programId)
+                    running += std::string(running.empty() ? "" : ", ") + entry.szExeFile;
+            }
+            CloseHandle(snapshot);
+            return running.empty();
+        },
+        timeoutMs);
+    if (stillRunning) *stillRunning = running;
+    return ended;
 }
 
 }  // namespace harness

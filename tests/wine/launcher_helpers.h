@@ -17,6 +17,8 @@ struct LaunchRecord {
     std::string program;      // the recorder copy that ran
     std::string commandLine;  // as the process got it
     std::string directory;    // its current directory
+    int showCommand = -1;     // the SW_ value it was started with, -1 none
+    unsigned long priority = 0;  // its priority class
 };
 
 // Points the recorder (ORNILO_RECORDER_LOG, inherited by every program the
@@ -114,5 +116,10 @@ std::vector<HWND> popupMenus(const Program& program);
 // not have seen the move yet); otherwise it fails.
 bool chooseFromMenu(const Program& program, int x, int y, const std::string& keys, bool barMoved,
                     const POINT* pointerMeanwhile = nullptr);
+
+// Waits until no process that the program with this id started is still
+// running: a started recorder has written its line by then. False after the
+// time, with the names of those still running.
+bool waitForStartedProgramsToEnd(DWORD programId, DWORD timeoutMs, std::string* stillRunning);
 
 }  // namespace harness

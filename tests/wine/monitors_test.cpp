@@ -70,9 +70,15 @@ void expectSecondMonitorClear(Program& program, HWND bar, int before)
         << "the bar shows on the second monitor, at " << box.left << "," << box.top << "-" << box.right << ","
         << box.bottom << ": " << windowAt(box);
     clickAt(width + 300, outer.top + 20, 3);
-    Sleep(700);  // a menu shows about 0.2 s after the click
+    // Input is handled in order: once a left click on the arrow, made after
+    // the right click, has slid the bar in, the right click was handled too
+    // (a menu it opened would have taken the left click instead).
+    RECT arrow = windowRect(GetDlgItem(bar, 11));
+    clickAt(arrow.left + 10, arrow.top + 20);
+    bool slid = waitUntil([&] { return windowRect(bar).left == 0; }, 5000);
     EXPECT_EQ(program.openMenu(), nullptr) << "a right click on the second monitor opened the menu";
     if (program.openMenu()) xdotool("key Escape");
+    EXPECT_TRUE(slid) << "a click on the arrow after the right click did not slide the bar in";
 }
 
 class SecondMonitor : public OrniloTest {};
@@ -95,13 +101,18 @@ TEST_F(SecondMonitor, ParkedBarStaysOffTheSecondMonitorAndWorksOnThePrimary)
         ASSERT_NO_FATAL_FAILURE(expectSecondMonitorClear(program, bar, before));
     }
 
-    // Slid in it lies wholly on the primary monitor: all of it shows.
-    ASSERT_TRUE(slideIn(bar));
+    // Slid in (by the check above) it lies wholly on the primary monitor:
+    // all of it shows.
+    ASSERT_EQ(windowRect(bar).left, 0);
     // The region follows the move a moment after the window has its place.
     EXPECT_TRUE(waitUntil([&] { return barAt(bar, 1, 20) && barAt(bar, width - 1, 20); }, 5000));
-    POINT last = slotCentre(bar, (width - 23 - 40) / 43);
+    const int lastSlot = (width - 23 - 40) / 43;
+    ASSERT_EQ(lastSlot, 22) << "this group runs on two 1024 x 768 monitors";
+    POINT last = slotCentre(bar, lastSlot);
+    // The first system entry, "Arbeitsplatz", on the slot under the pointer.
     ASSERT_TRUE(chooseFromMenu(program, last.x, last.y, "Down Down Right Return", true));
-    EXPECT_TRUE(waitUntil([] { return !entryLines().empty(); }, 5000)) << "no entry on the last slot";
+    EXPECT_TRUE(waitUntil([] { return !entryLines().empty(); }, 5000)) << "no entry stored";
+    EXPECT_EQ(entryLines(), entryLinesOf({{"22", "Arbeitsplatz"}})) << "the entry is not on the last slot";
 
     // Parked again: the second monitor is clear again.
     HWND arrow = GetDlgItem(bar, 11);

@@ -1,6 +1,7 @@
 // A launch target for the tests: appends one line about how it was started
-// (process creation time, its own path, command line, current directory)
-// to the file named by ORNILO_RECORDER_LOG, then ends.
+// (process creation time, its own path, command line, current directory,
+// the show command it was given or -1, its priority class) to the file
+// named by ORNILO_RECORDER_LOG, then ends.
 #include <windows.h>
 
 #include <cstdio>
@@ -25,7 +26,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     char self[MAX_PATH] = "", directory[MAX_PATH] = "";
     GetModuleFileNameA(nullptr, self, MAX_PATH);
     GetCurrentDirectoryA(MAX_PATH, directory);
-    std::string line = creationTime() + "\t" + self + "\t" + GetCommandLineA() + "\t" + directory + "\r\n";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    GetStartupInfoA(&startup);
+    int show = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : -1;
+    std::string line = creationTime() + "\t" + self + "\t" + GetCommandLineA() + "\t" + directory + "\t" +
+                       std::to_string(show) + "\t" + std::to_string(GetPriorityClass(GetCurrentProcess())) + "\r\n";
     // Several recorders may start at once: wait for the file in turn.
     for (int attempt = 0; attempt < 500; ++attempt) {
         HANDLE file = CreateFileA(log, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -70,7 +70,7 @@ TEST_F(CrashReport, UnderTheLoaderLockTheProcessStillEndsWithZero)
     std::printf("[ figures  ] the process ended %lu ms after the choice\n", GetTickCount() - chosen);
     EXPECT_EQ(code, 0u);
     EXPECT_TRUE(waitUntil([&] { return icons.visible(); }, 5000)) << "the desktop icons stay hidden";
-    EXPECT_FALSE(fileExists(startupFolder() + "Ornilo.lnk"));
+    EXPECT_FALSE(fileExists(startupFolder() + "\\Ornilo.lnk"));
 }
 
 // The bound is for a report that shows no sign of life: a box waiting for
@@ -249,6 +249,39 @@ private:
 
 class HungShare : public OrniloTest {};
 
+// A start and a reload with the same entries on this machine's own disk,
+// timed in the same run as the hung share: the yardstick for its bounds.
+struct NormalTimes {
+    DWORD start = 0;
+    DWORD reload = 0;
+};
+
+NormalTimes timeNormalStartAndReload(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    NormalTimes times;
+    writeEntries(entries);
+    const DWORD started = GetTickCount();
+    Program bar;
+    HWND window = bar.waitForBar();
+    EXPECT_NE(window, nullptr) << "the bar does not start with local entries";
+    if (!window) return times;
+    times.start = GetTickCount() - started;
+    const DWORD reload = GetTickCount();
+    EXPECT_TRUE(chooseRebuildingItem(window, kItemSoundOff));
+    times.reload = GetTickCount() - reload;
+    EXPECT_TRUE(PostMessageA(window, WM_COMMAND, kItemExit, 0));
+    EXPECT_TRUE(bar.waitForExit(10000, nullptr));
+    return times;
+}
+
+// A drive that does not answer may hold up a start once, for 300 ms; a
+// reload after it finds the drive still unanswered and does not wait.
+// Bounds: twice the normal time (this machine is shared and its speed
+// varies), plus twice the promised wait for the start and the promised
+// wait once for the reload. A start that waited 300 ms per entry could
+// pass on a slow run; one that waited a second per entry cannot.
+const DWORD kPromisedWaitMs = 300;
+
 // Programs on a share that never answers: the start, a reload and the
 // launch of an entry elsewhere go on, each waiting for the share once at
 // most, and the bar answers throughout.
@@ -257,6 +290,13 @@ TEST_F(HungShare, EntriesOnAShareThatNeverAnswersDoNotHoldUpTheBar)
     LaunchLog log;
     TempFolder files("Ornilo Netz");
     const std::string local = placeRecorder(files.path(), "Lokal.exe");
+    const std::string folder = files.path() + "\\Ordner";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    const NormalTimes normal = timeNormalStartAndReload({{"0", placeRecorder(files.path(), "Programm.exe")},
+                                                         {"1", placeRecorder(files.path(), "Zweites.exe")},
+                                                         {"2", folder},
+                                                         {"3", local}});
+    ASSERT_GT(normal.start, 0u);
     HungNetworkShare share;
     ASSERT_TRUE(share.mounted()) << "no share that never answers: " << share.reason();
     writeEntries({{"0", "\\\\ornilo-nas\\share\\Programm.exe"},
@@ -268,12 +308,18 @@ TEST_F(HungShare, EntriesOnAShareThatNeverAnswersDoNotHoldUpTheBar)
     // A start that waited for the share would never show the bar.
     HWND window = bar.waitForBar(10000);
     ASSERT_NE(window, nullptr) << "the start waits for the share";
-    std::printf("bar visible %lu ms after the start with three entries on the hung share\n",
-                static_cast<unsigned long>(GetTickCount() - started));
+    const DWORD startTime = GetTickCount() - started;
+    std::printf("[ figures  ] bar visible %lu ms after the start with three entries on the hung share, "
+                "%lu ms with them on the local disk\n",
+                static_cast<unsigned long>(startTime), static_cast<unsigned long>(normal.start));
+    EXPECT_LE(startTime, 2 * normal.start + 2 * kPromisedWaitMs) << "the start waits for the share more than once";
     EXPECT_EQ(facedSlots(window), (std::vector<int>{0, 1, 2, 3}));
     const DWORD reload = GetTickCount();
     EXPECT_TRUE(chooseRebuildingItem(window, kItemSoundOff, 10000)) << "the reload waits for the share";
-    std::printf("reload done in %lu ms\n", static_cast<unsigned long>(GetTickCount() - reload));
+    const DWORD reloadTime = GetTickCount() - reload;
+    std::printf("[ figures  ] reload done in %lu ms, %lu ms with the entries on the local disk\n",
+                static_cast<unsigned long>(reloadTime), static_cast<unsigned long>(normal.reload));
+    EXPECT_LE(reloadTime, 2 * normal.reload + kPromisedWaitMs) << "the reload waits for the share again";
     clickSlot(window, 3);
     EXPECT_EQ(log.waitFor(1).size(), 1u) << "the local entry did not start";
 

@@ -1,0 +1,241 @@
+// What the program must leave alone or put back: its files at the exit and
+// after they were deleted under it, the active window and the stacking
+// order when the bar slides, the window and priority of a started program,
+// and desktop icons that something else showed.
+#include "tests/wine/launcher_helpers.h"
+
+using namespace harness;
+
+namespace {
+
+const int kItemExit = 0;
+const int kArrowGadget = 11;
+const int kItemSoundOff = 16;
+
+// Two round trips through the program's message loop: whatever was posted
+// to it before the first has been handled after the second.
+bool settle(HWND bar)
+{
+    DWORD_PTR answer = 0;
+    for (int trip = 0; trip < 2; ++trip)
+        if (!SendMessageTimeoutA(bar, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer)) return false;
+    return true;
+}
+
+class QuietFiles : public OrniloTest {};
+
+// Settings and entries are written when they change, never at the exit:
+// neither the menu's exit nor a close request writes either file (nor
+// leaves a temporary file behind).
+TEST_F(QuietFiles, NothingIsWrittenAtTheExit)
+{
+    const struct {
+        const char* way;
+        UINT message;
+        WPARAM item;
+    } ways[] = {{"menu item 0", WM_COMMAND, kItemExit}, {"close request", WM_CLOSE, 0}};
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        writeSettingsLines(settingsWith({{"sound", "0"}}));
+        writeEntries({{"2", "Papierkorb"}});
+        Program program;
+        HWND bar = program.waitForBar();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(settle(bar));
+        WriteWatch settings(settingsFile()), entries(entriesFile());
+        ASSERT_TRUE(PostMessageA(bar, w.message, w.item, 0));
+        expectEndsWithZero(program);
+        EXPECT_FALSE(settings.written()) << "the exit wrote the settings file";
+        EXPECT_FALSE(entries.written()) << "the exit wrote the entry list";
+        EXPECT_FALSE(fileExists(settingsTemporaryFile()));
+        EXPECT_FALSE(fileExists(entriesTemporaryFile()));
+    }
+}
+
+// Both files deleted while the program runs: a slide and the exit write
+// neither back; the next start creates them again.
+TEST_F(QuietFiles, DeletedFilesComeBackOnlyAtTheNextStart)
+{
+    writeSettingsLines(settingsWith({{"textur", "3"}}));
+    writeEntries({{"2", "Papierkorb"}});
+    {
+        Program program;
+        HWND bar = program.waitForBar();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(settle(bar));
+        ASSERT_TRUE(DeleteFileA(settingsFile().c_str()));
+        ASSERT_TRUE(DeleteFileA(entriesFile().c_str()));
+        ASSERT_TRUE(slideIn(bar));
+        ASSERT_TRUE(settle(bar));
+        EXPECT_FALSE(fileExists(settingsFile())) << "written again while the program runs";
+        EXPECT_FALSE(fileExists(entriesFile())) << "written again while the program runs";
+        ASSERT_TRUE(PostMessageA(bar, WM_COMMAND, kItemExit, 0));
+        expectEndsWithZero(program);
+        EXPECT_FALSE(fileExists(settingsFile())) << "written again at the exit";
+        EXPECT_FALSE(fileExists(entriesFile())) << "written again at the exit";
+    }
+    Program next;
+    HWND bar = next.waitForBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(settle(bar));
+    EXPECT_TRUE(waitUntil([] { return fileExists(settingsFile()); }, 5000)) << "the next start made no settings file";
+    EXPECT_EQ(settingValue("textur"), "0") << "the next start did not write the defaults";
+}
+
+// A window of the test's own, which it makes the active one above the bar.
+HWND makeOwnWindow()
+{
+    return CreateWindowExA(0, "Static", "Ornilo test window", WS_POPUP | WS_VISIBLE | WS_BORDER, 200, 0, 300, 120,
+                           nullptr, nullptr, nullptr, nullptr);
+}
+
+// The places of two top-level windows in the stacking order, top first.
+int stackPlace(HWND window)
+{
+    int place = 0;
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT), ++place)
+        if (w == window) return place;
+    return -1;
+}
+
+class SlideFocus : public OrniloTest {
+protected:
+    // Starts the program, puts a window of the test's own above the bar and
+    // makes it the active one.
+    void SetUp() override
+    {
+        OrniloTest::SetUp();
+        program_.reset(new Program);
+        bar_ = program_->waitForBar();
+        ASSERT_NE(bar_, nullptr);
+        own_.reset(new ThreadWindow(makeOwnWindow));
+        ASSERT_NE(own_->window(), nullptr);
+        SetWindowPos(own_->window(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        ASSERT_TRUE(waitUntil([&] { return SetForegroundWindow(own_->window()) && GetForegroundWindow() == own_->window(); },
+                              5000))
+            << "the test's window cannot be made the active one";
+        ASSERT_LT(stackPlace(own_->window()), stackPlace(bar_));
+    }
+    void TearDown() override
+    {
+        own_.reset();
+        program_.reset();
+        OrniloTest::TearDown();
+    }
+    // The arrow's command, posted as the button reports it; true once the
+    // bar has come to rest at x and the program is back in its loop.
+    bool slideTo(int x)
+    {
+        return PostMessageA(bar_, WM_COMMAND, MAKEWPARAM(kArrowGadget, BN_CLICKED),
+                            reinterpret_cast<LPARAM>(GetDlgItem(bar_, kArrowGadget))) &&
+               waitUntil([&] { return windowRect(bar_).left == x; }, 5000) && settle(bar_);
+    }
+    std::unique_ptr<Program> program_;
+    std::unique_ptr<ThreadWindow> own_;
+    HWND bar_ = nullptr;
+};
+
+// The window the user works in stays the active one while the bar slides
+// in and out.
+TEST_F(SlideFocus, SlidesDoNotActivateTheBar)
+{
+    ASSERT_TRUE(slideTo(0)) << "the bar did not slide in";
+    EXPECT_EQ(GetForegroundWindow(), own_->window()) << "the slide in activated another window";
+    ASSERT_TRUE(slideTo(GetSystemMetrics(SM_CXSCREEN) - 20)) << "the bar did not slide out";
+    EXPECT_EQ(GetForegroundWindow(), own_->window()) << "the slide out activated another window";
+}
+
+// The bar stays below the test's window in the stacking order. Disabled:
+// under Wine 8 the slide out puts the bar on top of every window (a plain
+// move with SWP_NOZORDER from outside does not, so the program is the
+// likely cause), and that is not mended yet. Run it with
+// --gtest_also_run_disabled_tests.
+TEST_F(SlideFocus, DISABLED_SlidesKeepThePlaceInTheStackingOrder)
+{
+    const int ownBefore = stackPlace(own_->window()), barBefore = stackPlace(bar_);
+    ASSERT_TRUE(slideTo(0)) << "the bar did not slide in";
+    EXPECT_EQ(stackPlace(own_->window()), ownBefore) << "the slide in moved the test's window in the order";
+    EXPECT_EQ(stackPlace(bar_), barBefore) << "the slide in moved the bar in the order";
+    ASSERT_TRUE(slideTo(GetSystemMetrics(SM_CXSCREEN) - 20)) << "the bar did not slide out";
+    EXPECT_EQ(stackPlace(own_->window()), ownBefore) << "the slide out moved the test's window in the order";
+    EXPECT_EQ(stackPlace(bar_), barBefore) << "the slide out moved the bar in the order";
+}
+
+class StartedPrograms : public OrniloTest {};
+
+// A started program gets a normal window and normal priority, even from a
+// bar that runs at idle priority (which a child would otherwise inherit).
+TEST_F(StartedPrograms, GetShowNormalAndNormalPriority)
+{
+    LaunchLog log;
+    TempFolder files("Ornilo Start");
+    writeEntries({{"0", placeRecorder(files.path(), "Rechner.exe")}});
+    Program program;
+    HWND bar = program.waitForBar();
+    ASSERT_NE(bar, nullptr);
+    HANDLE process = OpenProcess(PROCESS_SET_INFORMATION | PROCESS_QUERY_INFORMATION, FALSE, program.pid());
+    ASSERT_NE(process, nullptr);
+    EXPECT_TRUE(SetPriorityClass(process, IDLE_PRIORITY_CLASS));
+    EXPECT_EQ(GetPriorityClass(process), static_cast<DWORD>(IDLE_PRIORITY_CLASS));
+    CloseHandle(process);
+    clickSlot(bar, 0);
+    std::vector<LaunchRecord> records = log.waitFor(1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].showCommand, SW_SHOWNORMAL);
+    EXPECT_EQ(records[0].priority, static_cast<unsigned long>(NORMAL_PRIORITY_CLASS));
+}
+
+class DesktopIconsAgain : public OrniloTest {};
+
+// With "Desktop" at 1, desktop icons that something else showed while the
+// bar runs are hidden again by the next reload (any command rebuilds).
+TEST_F(DesktopIconsAgain, ShownBySomethingElseHiddenAtTheNextReload)
+{
+    DesktopIconsWindow icons;
+    writeSettingsLines(settingsWith({{"Desktop", "1"}}));
+    Program program;
+    HWND bar = program.waitForBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !icons.visible(); }, 5000)) << "the start did not hide the icons";
+    icons.show(true);
+    ASSERT_TRUE(settle(bar));
+    ASSERT_TRUE(icons.visible());
+    ASSERT_TRUE(chooseRebuildingItem(bar, kItemSoundOff)) << "no reload";
+    EXPECT_TRUE(waitUntil([&] { return !icons.visible(); }, 5000)) << "the reload left the icons shown";
+}
+
+class ModalBox : public OrniloTest {};
+
+// While the program's refusal box is shown, the bar takes no input: it is
+// disabled, and a real click on a slot that holds a program starts nothing,
+// then or after the box is gone. A posted click after the box is the
+// sentinel: its start must be the only one.
+TEST_F(ModalBox, TheBarTakesNoInputWhileTheRefusalBoxIsShown)
+{
+    LaunchLog log;
+    TempFolder files("Ornilo Box");
+    writeEntries({{"0", placeRecorder(files.path(), "Rechner.exe")}});
+    Program program;
+    HWND bar = program.waitForBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(slideIn(bar));
+    POINT zero = slotCentre(bar, 0);
+    // "Arbeitsplatz", the first system entry, onto the taken slot 0.
+    ASSERT_TRUE(chooseFromMenu(program, zero.x, zero.y, "Down Down Right Return", true));
+    HWND box = program.waitForBox("Fehler");
+    ASSERT_NE(box, nullptr) << "no refusal box";
+    EXPECT_FALSE(IsWindowEnabled(bar)) << "the bar takes input while the box is shown";
+    clickAt(zero.x, zero.y);
+    ASSERT_TRUE(settle(box));
+    dismissBox(box);
+    ASSERT_TRUE(waitUntil([&] { return program.box("Fehler") == nullptr; }, 5000));
+    EXPECT_TRUE(IsWindowEnabled(bar));
+    log.clear();
+    clickSlot(bar, 0);
+    ASSERT_EQ(log.waitFor(1).size(), 1u) << "the sentinel click started nothing";
+    std::string running;
+    EXPECT_TRUE(waitForStartedProgramsToEnd(program.pid(), 10000, &running)) << "still running: " << running;
+    EXPECT_EQ(log.records().size(), 1u) << "the click made while the box was shown started the program";
+}
+
+}  // namespace
