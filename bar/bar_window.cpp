@@ -66,13 +66,28 @@ void setWindowAlpha(int window, int alpha)
     FreeLibrary(user);
 }
 
+// A screen narrower than this is refused at start; one that becomes so later
+// keeps the bar's width, and its parked arrow stays on the screen.
+const int kMinimumScreenWidth = 1024;
+
+void measureBarArea()
+{
+    int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    appState.barLeft = 0;
+    appState.barRight = screenWidth;
+    if (screenWidth >= kMinimumScreenWidth || appState.desktopWidth <= 0) {
+        appState.desktopWidth = screenWidth;
+    }
+}
+
 bool openBarWindow()
 {
+    measureBarArea();
     if (hasDockedY(settings.position)) {
         appState.barY = dockedY(settings.position);
     }
     int width = appState.desktopWidth;
-    if (!openToolWindow(kBarWindow, width - kArrowWidth, appState.barY, width, kBarHeight, kBarColor)) {
+    if (!openToolWindow(kBarWindow, appState.barRight - kArrowWidth, appState.barY, width, kBarHeight, kBarColor)) {
         return false;
     }
     // Made layered after it is created, still before it is shown: under
@@ -112,6 +127,10 @@ bool buildSlots(int texture)
     for (int x = kFirstSlotX; x <= appState.desktopWidth - kSlotSize; x += kSlotPitch) {
         createImageButton(kFirstSlotGadget + k, x, 0, kSlotSize, kSlotSize, slotImage(texture));
         ++k;
+    }
+    // A screen narrower than before has fewer slots.
+    for (int gone = k; gone < appState.slotCount; ++gone) {
+        destroyGadget(kFirstSlotGadget + gone);
     }
     appState.slotCount = k;
     return true;

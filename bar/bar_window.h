@@ -4,6 +4,9 @@ bool hasTranslucency(int versionClass);
 int taskbarTop();
 bool hasDockedY(int position);
 int dockedY(int position);
+// Measures the screen for the bar: its width (and so the slot count) and
+// the edges it is shown and parked against (AppState).
+void measureBarArea();
 bool openBarWindow();
 void setWindowAlpha(int window, int alpha);
 void applySticky(int sticky);

@@ -22,6 +22,7 @@ void closeWindow(int number);
 HWND windowHandle(int number);
 int windowNumber(HWND window);  // the numbered window of window or its parent, -1 if none
 void moveWindowTo(int number, int x, int y);  // same size, no activation, same z-order
+void placeWindow(int number, int x, int y, int width, int height);  // no activation, same z-order
 void setWindowColor(int number, unsigned color);
 
 // --- gadgets -------------------------------------------------------------
@@ -33,6 +34,7 @@ bool setGadgetParentWindow(int window);
 void holdGadgetPainting();
 void releaseGadgetPainting();
 bool createImageButton(int number, int x, int y, int width, int height, int image);
+void destroyGadget(int number);
 bool createTrackBar(int number, int x, int y, int width, int height, int minimum, int maximum);
 void setGadgetImage(int number, int image);
 // The gadget takes icon over: it is destroyed when the gadget's picture is
@@ -75,6 +77,9 @@ const int kEventMenu = 13101;
 const int kEventCloseWindow = 16;     // WM_CLOSE
 const int kEventFilesDropped = 563;   // WM_DROPFILES
 const int kEventRightButtonDown = 516;  // WM_RBUTTONDOWN
+// The display or the work area changed (WM_DISPLAYCHANGE, or
+// WM_SETTINGCHANGE for SPI_SETWORKAREA), told once per change.
+const int kEventDisplayChanged = WM_APP + 1;
 
 struct Event {
     int kind;     // event code, or the system message number
