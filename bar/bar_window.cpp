@@ -36,7 +36,7 @@ bool hasDockedY(int position)
 
 int dockedY(int position)
 {
-    return position == 1 ? taskbarTop() - kBottomOffset : 0;
+    return position == 1 ? taskbarTop() - kBottomOffset : appState.topDockY;
 }
 
 // A window at alpha 0 is click-through on Windows: the bar could then be
@@ -70,13 +70,47 @@ void setWindowAlpha(int window, int alpha)
 // keeps the bar's width, and its parked arrow stays on the screen.
 const int kMinimumScreenWidth = 1024;
 
+typedef HMONITOR(WINAPI* MonitorFromPointFunction)(POINT, DWORD);
+typedef BOOL(WINAPI* GetMonitorInfoFunction)(HMONITOR, MONITORINFO*);
+
+// The primary monitor's work area: the screen less the taskbar and the
+// bars docked like it. Asked of the monitor, not of SystemParametersInfo,
+// which Wine answers with its first answer for good; looked up at run time
+// for systems without monitor functions.
+static RECT primaryWorkArea()
+{
+    RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    RECT work = screen;
+    HMODULE user = GetModuleHandleA("user32.dll");
+    MonitorFromPointFunction monitorFromPoint = reinterpret_cast<MonitorFromPointFunction>(
+        reinterpret_cast<void*>(GetProcAddress(user, "MonitorFromPoint")));
+    GetMonitorInfoFunction getMonitorInfo = reinterpret_cast<GetMonitorInfoFunction>(
+        reinterpret_cast<void*>(GetProcAddress(user, "GetMonitorInfoA")));
+    MONITORINFO info = {};
+    info.cbSize = sizeof info;
+    HMONITOR primary = monitorFromPoint ? monitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY) : nullptr;
+    if (primary && getMonitorInfo && getMonitorInfo(primary, &info)) {
+        work = info.rcWork;
+    } else {
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    }
+    // A work area off the screen is no guide.
+    RECT onScreen;
+    return IntersectRect(&onScreen, &work, &screen) ? onScreen : screen;
+}
+
+// The bar lies in the work area: a taskbar at the left or right narrows it
+// (fewer slots), one at the top lowers its top place; a taskbar at the
+// bottom changes nothing here.
 void measureBarArea()
 {
     int screenWidth = GetSystemMetrics(SM_CXSCREEN);
-    appState.barLeft = 0;
-    appState.barRight = screenWidth;
+    RECT work = primaryWorkArea();
+    appState.barLeft = work.left;
+    appState.barRight = work.right;
+    appState.topDockY = work.top;
     if (screenWidth >= kMinimumScreenWidth || appState.desktopWidth <= 0) {
-        appState.desktopWidth = screenWidth;
+        appState.desktopWidth = work.right - work.left;
     }
 }
 

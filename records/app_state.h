@@ -17,6 +17,8 @@ struct AppState {
     // start and again at every change of the display.
     std::atomic<int> barLeft{0};
     std::atomic<int> barRight{0};
+    // The y of the top position: just below a taskbar at the top.
+    int topDockY = 0;
     // Read by slide threads while the GUI thread may write them.
     std::atomic<int> barY{0};
     std::atomic<bool> barShown{false};

@@ -114,4 +114,102 @@ TEST_F(DisplayChange, ANewResolutionRebuildsTheBarInBothDirections)
     EXPECT_TRUE(waitUntil([&] { return windowRect(bar).left == 0; }, 5000)) << "the arrow did not slide the bar in";
 }
 
+// ---- a taskbar at any edge ----------------------------------------------------
+
+// A stand-in for the shell's taskbar ("Shell_TrayWnd", no title), always
+// on top as the real one can be, with a thread of its own answering.
+class StandInTaskbar {
+public:
+    explicit StandInTaskbar(RECT place)
+        : thread_([place] {
+              WNDCLASSA windowClass = {};
+              windowClass.lpfnWndProc = DefWindowProcA;
+              windowClass.hInstance = GetModuleHandleA(nullptr);
+              windowClass.lpszClassName = "Shell_TrayWnd";
+              RegisterClassA(&windowClass);
+              return CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "Shell_TrayWnd", "", WS_POPUP | WS_VISIBLE,
+                                     place.left, place.top, place.right - place.left, place.bottom - place.top,
+                                     nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+          })
+    {
+    }
+    HWND window() const { return thread_.window(); }
+
+private:
+    ThreadWindow thread_;
+};
+
+RECT primaryWorkArea()
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoA(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
+    return info.rcWork;
+}
+
+// Gives the screen this work area as a window manager does (the root
+// window's _NET_WORKAREA, which Wine reads when it looks at the display
+// again) and has Wine look again; true when the work area is that.
+bool setWorkArea(const RECT& area)
+{
+    std::string value = std::to_string(area.left) + ", " + std::to_string(area.top) + ", " +
+                        std::to_string(area.right - area.left) + ", " + std::to_string(area.bottom - area.top);
+    if (!runUnix("xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA '" + value + "'")) return false;
+    if (!setScreenSize(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN))) return false;
+    RECT now = primaryWorkArea();
+    EXPECT_TRUE(EqualRect(&now, &area)) << "the work area is " << placeText(now);
+    return EqualRect(&now, &area) != FALSE;
+}
+
+class WorkArea : public DisplayChange {
+protected:
+    void TearDown() override
+    {
+        runUnix("xprop -root -remove _NET_WORKAREA");
+        DisplayChange::TearDown();
+    }
+};
+
+// With the taskbar at each edge the bar lies in the work area: its left end,
+// width, slot count and parked place follow the work area's sides, and at the
+// top it stands just below a taskbar there. Its arrow is reached with a real
+// click, parked and shown.
+TEST_F(WorkArea, TheBarLiesInTheWorkAreaBesideATaskbarAtEachEdge)
+{
+    ASSERT_ON_SCREEN(1024, 768);
+    const struct {
+        const char* edge;
+        RECT taskbar;
+        RECT work;
+        int left, top, width, slots;
+    } cases[] = {
+        {"bottom", {0, 738, 1024, 768}, {0, 0, 1024, 738}, 0, 0, 1024, 23},
+        {"top", {0, 0, 1024, 30}, {0, 30, 1024, 768}, 0, 30, 1024, 23},
+        {"left", {0, 0, 60, 768}, {60, 0, 1024, 768}, 60, 0, 964, 21},
+        {"right", {964, 0, 1024, 768}, {0, 0, 964, 768}, 0, 0, 964, 21},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("taskbar at the ") + c.edge);
+        endStrayPrograms();
+        StandInTaskbar taskbar(c.taskbar);
+        ASSERT_EQ(FindWindowA("Shell_TrayWnd", ""), taskbar.window()) << "the program would find another taskbar";
+        ASSERT_TRUE(setWorkArea(c.work));
+        Program program;
+        HWND bar = program.waitForBar();
+        ASSERT_NE(bar, nullptr);
+        const int parkedX = c.left + c.width - 20;
+        RECT place = windowRect(bar);
+        EXPECT_EQ(place.left, parkedX) << "parked at " << placeText(place);
+        EXPECT_EQ(place.top, c.top);
+        EXPECT_EQ(place.right - place.left, c.width);
+        EXPECT_EQ(slotCount(bar), c.slots);
+        clickAt(parkedX + 10, c.top + 20);
+        EXPECT_TRUE(waitUntil([&] { return windowRect(bar).left == c.left; }, 5000))
+            << "a click on the parked arrow left the bar at " << placeText(windowRect(bar));
+        clickAt(c.left + 10, c.top + 20);
+        EXPECT_TRUE(waitUntil([&] { return windowRect(bar).left == parkedX; }, 5000))
+            << "a click on the shown arrow left the bar at " << placeText(windowRect(bar));
+    }
+}
+
 }  // namespace
