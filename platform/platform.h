@@ -95,8 +95,13 @@ void startThread(void (*procedure)());
 // not a local disk (removable, network, a share) is asked on a worker,
 // waited for at most waitMs; while that worker waits on, the drive answers
 // unreachable at once.
-enum FileAnswer { FileFound, FileMissing, FileUnreachable };
+// A file that says its data is not on the disk (kept online only by a cloud
+// store such as OneDrive, or moved away to slower storage) answers
+// FileOnlineOnly: reading it would first fetch all of it.
+enum FileAnswer { FileFound, FileMissing, FileUnreachable, FileOnlineOnly };
 FileAnswer fileWriteTime(const std::string& path, DWORD waitMs, unsigned long long& written);
+// The same test for a file asked at once (one on a drive that answers).
+bool isOnlineOnly(const std::string& path);
 enum BoxIcon { NoBoxIcon, WarningBoxIcon };
 void messageBox(const char* title, const char* text, BoxIcon icon);
 // The same box, without an icon, shown while faultingThread is stopped: its
