@@ -78,7 +78,7 @@ const int kEventCloseWindow = 16;     // WM_CLOSE
 const int kEventFilesDropped = 563;   // WM_DROPFILES
 const int kEventRightButtonDown = 516;  // WM_RBUTTONDOWN
 // The display or the work area changed (WM_DISPLAYCHANGE, or
-// WM_SETTINGCHANGE for SPI_SETWORKAREA), told once per change.
+// WM_SETTINGCHANGE for SPI_SETWORKAREA): the bar window's event.
 const int kEventDisplayChanged = WM_APP + 1;
 
 struct Event {
