@@ -212,4 +212,37 @@ TEST_F(WorkArea, TheBarLiesInTheWorkAreaBesideATaskbarAtEachEdge)
     }
 }
 
+// A taskbar moved while the bar runs, parked and then shown: the bar is laid
+// out in the new work area at once, as at start.
+TEST_F(WorkArea, ATaskbarMovedWhileTheBarRunsTakesTheBarAlong)
+{
+    ASSERT_ON_SCREEN(1024, 768);
+    StandInTaskbar taskbar(RECT{0, 738, 1024, 768});
+    ASSERT_EQ(FindWindowA("Shell_TrayWnd", ""), taskbar.window());
+    ASSERT_TRUE(setWorkArea(RECT{0, 0, 1024, 738}));
+    Program program;
+    HWND bar = program.waitForBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(windowRect(bar).left, 1004);
+    HWND slot0 = GetDlgItem(bar, 100);
+    {
+        SCOPED_TRACE("parked, the taskbar moved to the right edge");
+        ASSERT_TRUE(SetWindowPos(taskbar.window(), nullptr, 964, 0, 60, 768, SWP_NOZORDER | SWP_NOACTIVATE));
+        ASSERT_TRUE(setWorkArea(RECT{0, 0, 964, 768}));
+        ASSERT_NO_FATAL_FAILURE(expectRebuiltBar(bar, slot0, 944, 0, 964, 21, {}));
+        clickAt(944 + 10, 20);
+        EXPECT_TRUE(waitUntil([&] { return windowRect(bar).left == 0; }, 5000))
+            << "a click on the parked arrow left the bar at " << placeText(windowRect(bar));
+    }
+    {
+        SCOPED_TRACE("shown, the taskbar moved to the left edge");
+        ASSERT_TRUE(SetWindowPos(taskbar.window(), nullptr, 0, 0, 60, 768, SWP_NOZORDER | SWP_NOACTIVATE));
+        ASSERT_TRUE(setWorkArea(RECT{60, 0, 1024, 768}));
+        ASSERT_NO_FATAL_FAILURE(expectRebuiltBar(bar, slot0, 60, 0, 964, 21, {}));
+        clickAt(60 + 10, 20);
+        EXPECT_TRUE(waitUntil([&] { return windowRect(bar).left == 1004; }, 5000))
+            << "a click on the shown arrow left the bar at " << placeText(windowRect(bar));
+    }
+}
+
 }  // namespace
