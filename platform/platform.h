@@ -79,7 +79,7 @@ const int kEventFilesDropped = 563;   // WM_DROPFILES
 const int kEventRightButtonDown = 516;  // WM_RBUTTONDOWN
 // The display or the work area changed (WM_DISPLAYCHANGE, or
 // WM_SETTINGCHANGE for SPI_SETWORKAREA): the bar window's event.
-const int kEventDisplayChanged = WM_APP + 1;
+const int kEventDisplayChanged = WM_APP + 2;
 
 struct Event {
     int kind;     // event code, or the system message number
