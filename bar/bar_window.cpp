@@ -36,7 +36,7 @@ bool hasDockedY(int position)
 
 int dockedY(int position)
 {
-    return position == 1 ? taskbarTop() - kBottomOffset : 0;
+    return position == 1 ? taskbarTop() - kBottomOffset : appState.topDockY;
 }
 
 // A window at alpha 0 is click-through on Windows: the bar could then be
@@ -66,13 +66,62 @@ void setWindowAlpha(int window, int alpha)
     }
 }
 
+// A screen narrower than this is refused at start; one that becomes so later
+// keeps the bar's width, and its parked arrow stays on the screen.
+const int kMinimumScreenWidth = 1024;
+
+typedef HMONITOR(WINAPI* MonitorFromPointFunction)(POINT, DWORD);
+typedef BOOL(WINAPI* GetMonitorInfoFunction)(HMONITOR, MONITORINFO*);
+
+// The primary monitor's work area: the screen less the taskbar and the
+// bars docked like it. Asked of the monitor, not of SystemParametersInfo,
+// which Wine answers with its first answer for good; looked up at run time
+// for systems without monitor functions.
+static RECT primaryWorkArea()
+{
+    RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    RECT work = screen;
+    HMODULE user = GetModuleHandleA("user32.dll");
+    MonitorFromPointFunction monitorFromPoint = reinterpret_cast<MonitorFromPointFunction>(
+        reinterpret_cast<void*>(GetProcAddress(user, "MonitorFromPoint")));
+    GetMonitorInfoFunction getMonitorInfo = reinterpret_cast<GetMonitorInfoFunction>(
+        reinterpret_cast<void*>(GetProcAddress(user, "GetMonitorInfoA")));
+    MONITORINFO info = {};
+    info.cbSize = sizeof info;
+    HMONITOR primary = monitorFromPoint ? monitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY) : nullptr;
+    if (primary && getMonitorInfo && getMonitorInfo(primary, &info)) {
+        work = info.rcWork;
+    } else {
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    }
+    // A work area off the screen is no guide.
+    RECT onScreen;
+    return IntersectRect(&onScreen, &work, &screen) ? onScreen : screen;
+}
+
+// The bar lies in the work area: a taskbar at the left or right narrows it
+// (fewer slots), one at the top lowers its top place; a taskbar at the
+// bottom changes nothing here.
+void measureBarArea()
+{
+    int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    RECT work = primaryWorkArea();
+    appState.barLeft = work.left;
+    appState.barRight = work.right;
+    appState.topDockY = work.top;
+    if (screenWidth >= kMinimumScreenWidth || appState.desktopWidth <= 0) {
+        appState.desktopWidth = work.right - work.left;
+    }
+}
+
 bool openBarWindow()
 {
+    measureBarArea();
     if (hasDockedY(settings.position)) {
         appState.barY = dockedY(settings.position);
     }
     int width = appState.desktopWidth;
-    if (!openToolWindow(kBarWindow, width - kArrowWidth, appState.barY, width, kBarHeight, kBarColor)) {
+    if (!openToolWindow(kBarWindow, appState.barRight - kArrowWidth, appState.barY, width, kBarHeight, kBarColor)) {
         return false;
     }
     // Made layered after it is created, still before it is shown: under
@@ -112,6 +161,10 @@ bool buildSlots(int texture)
     for (int x = kFirstSlotX; x <= appState.desktopWidth - kSlotSize; x += kSlotPitch) {
         createImageButton(kFirstSlotGadget + k, x, 0, kSlotSize, kSlotSize, slotImage(texture));
         ++k;
+    }
+    // A screen narrower than before has fewer slots.
+    for (int gone = k; gone < appState.slotCount; ++gone) {
+        destroyGadget(kFirstSlotGadget + gone);
     }
     appState.slotCount = k;
     return true;

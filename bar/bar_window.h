@@ -4,6 +4,10 @@ bool hasTranslucency(int versionClass);
 int taskbarTop();
 bool hasDockedY(int position);
 int dockedY(int position);
+// Measures the primary monitor's work area for the bar: its width (and so
+// the slot count), the edges it is shown and parked against and the y of
+// the top position (AppState).
+void measureBarArea();
 bool openBarWindow();
 void setWindowAlpha(int window, int alpha);
 void applySticky(int sticky);

@@ -23,17 +23,22 @@ static std::atomic<int> slideX{-1};
 static CRITICAL_SECTION slideLock;
 static std::atomic<bool> slideLockReady{false};
 
+int nextSlideX(int x, bool shown, int left, int right)
+{
+    int parked = right - kArrowWidth;
+    if (shown) {
+        // x = right - 32, right - 64, ... ending on left
+        int next = right - ((right - x) / kSlideStep + 1) * kSlideStep;
+        return x <= left ? left : (next < left ? left : next);
+    }
+    // x = left + 12, left + 44, ... ending on right - 20
+    int next = left + ((x - left + kArrowWidth) / kSlideStep + 1) * kSlideStep - kArrowWidth;
+    return x >= parked ? parked : (next > parked ? parked : next);
+}
+
 int nextSlideX(int x, bool shown, int width)
 {
-    int parked = width - kArrowWidth;
-    if (shown) {
-        // x = W - 32, W - 64, ... ending on 0
-        int next = width - ((width - x) / kSlideStep + 1) * kSlideStep;
-        return x <= 0 ? 0 : (next < 0 ? 0 : next);
-    }
-    // x = 12, 44, 76, ... ending on W - 20
-    int next = ((x + kArrowWidth) / kSlideStep + 1) * kSlideStep - kArrowWidth;
-    return x >= parked ? parked : (next > parked ? parked : next);
+    return nextSlideX(x, shown, 0, width);
 }
 
 // One step at a time toward the place barShown names. A slide started by a
@@ -43,9 +48,8 @@ static void slideTowardRest()
 {
     for (;;) {
         EnterCriticalSection(&slideLock);
-        int width = appState.desktopWidth;
         int x = slideX;
-        int next = nextSlideX(x, appState.barShown, width);
+        int next = nextSlideX(x, appState.barShown, appState.barLeft, appState.barRight);
         if (next != x) {
             slideX = next;
             moveWindowTo(kBarWindow, next, appState.barY);
@@ -71,7 +75,7 @@ static void prepareSlides()
 {
     if (!slideLockReady) {
         InitializeCriticalSection(&slideLock);
-        slideX = appState.desktopWidth - kArrowWidth;
+        slideX = appState.barRight - kArrowWidth;
         slideLockReady = true;
     }
 }
@@ -106,8 +110,20 @@ void applyPositionChange()
     }
     slideOutIfShown();
     appState.barY = dockedY(settings.position);
-    moveWindowTo(kBarWindow, appState.desktopWidth - kArrowWidth, appState.barY);
+    moveWindowTo(kBarWindow, appState.barRight - kArrowWidth, appState.barY);
     appState.positionChanged = false;
+}
+
+// The GUI thread never takes the slide lock (see there): a slide still
+// running reads the new edges at its next step and comes to rest there too.
+void placeBarAtRest()
+{
+    if (hasDockedY(settings.position)) {
+        appState.barY = dockedY(settings.position);
+    }
+    int x = appState.barShown ? appState.barLeft.load() : appState.barRight - kArrowWidth;
+    slideX = x;
+    placeWindow(kBarWindow, x, appState.barY, appState.desktopWidth, kBarHeight);
 }
 
 static void playSound(int resourceId)

@@ -55,8 +55,13 @@ static ExtractSizedIcons sizedIconExtractor()
     return extract;
 }
 
+// A file kept online only is never read for its icon: the whole file would
+// be fetched first (offline, until that fails) while the bar waits.
 HICON extractIcon(const std::string& file, int index)
 {
+    if (isOnlineOnly(file)) {
+        return nullptr;
+    }
     ExtractSizedIcons extract = sizedIconExtractor();
     if (extract) {
         HICON icon = nullptr;
@@ -90,7 +95,10 @@ const DWORD kUnreachableWaitMs = 300;
 static HICON keptIcon(const std::string& file, int index)
 {
     unsigned long long written = 0;
-    if (fileWriteTime(file, kUnreachableWaitMs, written) == FileUnreachable) {
+    FileAnswer answer = fileWriteTime(file, kUnreachableWaitMs, written);
+    // Its program shows the picture of a program without an icon; looked at
+    // again at every drawing, so it gets its own icon once it is on the disk.
+    if (answer == FileUnreachable || answer == FileOnlineOnly) {
         return nullptr;
     }
     for (KeptIcon& kept : keptIcons) {

@@ -16,7 +16,7 @@ static const int kDialogClientHeight = 50;
 // A second call replaces the open dialog with a fresh one at the same place.
 void openTransparencyDialog()
 {
-    if (!openDialogWindow(kTransparencyWindow, appState.desktopWidth - kDialogRightMargin, kDialogTop,
+    if (!openDialogWindow(kTransparencyWindow, appState.barRight - kDialogRightMargin, kDialogTop,
                           kDialogClientWidth, kDialogClientHeight, "Transparenz") ||
         !setGadgetParentWindow(kTransparencyWindow)) {
         return;

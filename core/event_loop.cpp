@@ -177,6 +177,15 @@ static void dispatchMenuAtItsSlot(int item)
     dispatchMenu(item);
 }
 
+// A new resolution, a docked or undocked laptop, a taskbar moved: the bar
+// is laid out again as at start, parked or shown as it was, with its entries.
+static void onDisplayChanged()
+{
+    measureBarArea();
+    placeBarAtRest();
+    reloadBar();
+}
+
 void runEventLoop()
 {
     for (;;) {
@@ -208,6 +217,9 @@ void runEventLoop()
         }
         if (event.kind == kEventShellRestarted) {
             applyDesktopIcons();
+        }
+        if (event.kind == kEventDisplayChanged) {
+            onDisplayChanged();
         }
         if (event.kind == kEventCloseWindow && event.window == kBarWindow) {
             exitProgram();

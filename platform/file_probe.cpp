@@ -96,10 +96,17 @@ Waiting* waitingFor(const std::string& root)
     return nullptr;
 }
 
+// Attributes of a file whose data lies elsewhere: FILE_ATTRIBUTE_OFFLINE,
+// FILE_ATTRIBUTE_RECALL_ON_OPEN and FILE_ATTRIBUTE_RECALL_ON_DATA_ACCESS.
+const DWORD kDataElsewhere = 0x1000 | 0x40000 | 0x400000;
+
 FileAnswer answerOf(bool found, const WIN32_FILE_ATTRIBUTE_DATA& data, unsigned long long& written)
 {
     if (!found) {
         return FileMissing;
+    }
+    if (data.dwFileAttributes & kDataElsewhere) {
+        return FileOnlineOnly;
     }
     written = static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32 |
               data.ftLastWriteTime.dwLowDateTime;
@@ -150,4 +157,10 @@ FileAnswer fileWriteTime(const std::string& path, DWORD waitMs, unsigned long lo
     WIN32_FILE_ATTRIBUTE_DATA data;
     bool found = GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) != FALSE;
     return answerOf(found, data, written);
+}
+
+bool isOnlineOnly(const std::string& path)
+{
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & kDataElsewhere) != 0;
 }

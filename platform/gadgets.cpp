@@ -53,6 +53,11 @@ static void freeGadget(int number)
     gadgetTable[number] = GadgetRecord{};
 }
 
+void destroyGadget(int number)
+{
+    freeGadget(number);
+}
+
 void destroyGadgetsOf(HWND parent)
 {
     for (int n = 0; n < kMaxGadgets; ++n) {

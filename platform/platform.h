@@ -22,6 +22,7 @@ void closeWindow(int number);
 HWND windowHandle(int number);
 int windowNumber(HWND window);  // the numbered window of window or its parent, -1 if none
 void moveWindowTo(int number, int x, int y);  // same size, no activation, same z-order
+void placeWindow(int number, int x, int y, int width, int height);  // no activation, same z-order
 void setWindowColor(int number, unsigned color);
 
 // --- gadgets -------------------------------------------------------------
@@ -33,6 +34,7 @@ bool setGadgetParentWindow(int window);
 void holdGadgetPainting();
 void releaseGadgetPainting();
 bool createImageButton(int number, int x, int y, int width, int height, int image);
+void destroyGadget(int number);
 bool createTrackBar(int number, int x, int y, int width, int height, int minimum, int maximum);
 void setGadgetImage(int number, int image);
 // The gadget takes icon over: it is destroyed when the gadget's picture is
@@ -75,6 +77,9 @@ const int kEventMenu = 13101;
 const int kEventCloseWindow = 16;     // WM_CLOSE
 const int kEventFilesDropped = 563;   // WM_DROPFILES
 const int kEventRightButtonDown = 516;  // WM_RBUTTONDOWN
+// The display or the work area changed (WM_DISPLAYCHANGE, or
+// WM_SETTINGCHANGE for SPI_SETWORKAREA): the bar window's event.
+const int kEventDisplayChanged = WM_APP + 2;
 
 struct Event {
     int kind;     // event code, or the system message number
@@ -98,8 +103,13 @@ void startThread(void (*procedure)());
 // not a local disk (removable, network, a share) is asked on a worker,
 // waited for at most waitMs; while that worker waits on, the drive answers
 // unreachable at once.
-enum FileAnswer { FileFound, FileMissing, FileUnreachable };
+// A file that says its data is not on the disk (kept online only by a cloud
+// store such as OneDrive, or moved away to slower storage) answers
+// FileOnlineOnly: reading it would first fetch all of it.
+enum FileAnswer { FileFound, FileMissing, FileUnreachable, FileOnlineOnly };
 FileAnswer fileWriteTime(const std::string& path, DWORD waitMs, unsigned long long& written);
+// The same test for a file asked at once (one on a drive that answers).
+bool isOnlineOnly(const std::string& path);
 enum BoxIcon { NoBoxIcon, WarningBoxIcon };
 void messageBox(const char* title, const char* text, BoxIcon icon);
 // The same box, without an icon, shown while faultingThread is stopped: its

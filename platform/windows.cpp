@@ -170,6 +170,16 @@ static LRESULT CALLBACK barWindowProc(HWND window, UINT message, WPARAM wParam, 
     if (message == WM_WINDOWPOSCHANGED || message == WM_DISPLAYCHANGE) {
         clipToPrimaryMonitor(window);
     }
+    // Both come as sent messages, which the event wait never sees: a posted
+    // one stands for them, and becomes the event when it is dispatched, also
+    // inside a menu's or a box's own loop.
+    if (message == WM_DISPLAYCHANGE || (message == WM_SETTINGCHANGE && wParam == SPI_SETWORKAREA)) {
+        PostMessageA(window, kEventDisplayChanged, 0, 0);
+    }
+    if (message == static_cast<UINT>(kEventDisplayChanged)) {
+        queueEvent(kEventDisplayChanged, 0, windowNumber(window), wParam);
+        return 0;
+    }
     if (message == WM_ERASEBKGND && eraseBackground(window, reinterpret_cast<HDC>(wParam))) {
         return 1;
     }
@@ -289,6 +299,14 @@ void moveWindowTo(int number, int x, int y)
     HWND handle = windowHandle(number);
     if (handle) {
         SetWindowPos(handle, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void placeWindow(int number, int x, int y, int width, int height)
+{
+    HWND handle = windowHandle(number);
+    if (handle) {
+        SetWindowPos(handle, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
 

@@ -10,7 +10,15 @@
 #include "store/settings.h"
 
 struct AppState {
+    // The bar's width, which gives the slot count.
     int desktopWidth = 0;
+    // The screen x of the bar's left end while shown, and of the right edge
+    // the parked arrow stands against (parked x = barRight - 20); measured at
+    // start and again at every change of the display.
+    std::atomic<int> barLeft{0};
+    std::atomic<int> barRight{0};
+    // The y of the top position: just below a taskbar at the top.
+    int topDockY = 0;
     // Read by slide threads while the GUI thread may write them.
     std::atomic<int> barY{0};
     std::atomic<bool> barShown{false};

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "store/entry_list.h"
+#include "bar/slot_faces.h"
 #include "core/event_loop.h"
 #include "records/app_state.h"
+#include "records/objects.h"
 #include "tests/inproc/bar_fixture.h"
 #include "tests/inproc/object_counts.h"
 
@@ -110,6 +112,122 @@ TEST_F(KeptIcons, ReloadsDrawTheSameFacesWithFlatCountsAndReleaseIconsNoLongerSh
     const ObjectCounts fewer = countObjects();
     EXPECT_LE(fewer.icons, shown.icons - 5) << shown.describe() << " -> " << fewer.describe();
     EXPECT_EQ(slotPixels(0), faces[0]);
+}
+
+// ---- files kept online only ------------------------------------------------
+// Wine keeps none of these attributes with a file (it stores only "hidden"
+// and "system"), so the answers of the system's attribute queries to this
+// program's own code are changed here: the imports of this test program,
+// which holds that code, are pointed at stand-ins.
+
+std::string onlineOnlyFile;
+DWORD onlineOnlyAttributes = 0;
+decltype(&GetFileAttributesA) realGetFileAttributes = nullptr;
+decltype(&GetFileAttributesExA) realGetFileAttributesEx = nullptr;
+
+bool isOnlineOnlyFile(LPCSTR name)
+{
+    return name && lstrcmpiA(name, onlineOnlyFile.c_str()) == 0;
+}
+
+DWORD WINAPI attributesOfOnlineOnly(LPCSTR name)
+{
+    DWORD attributes = realGetFileAttributes(name);
+    return attributes != INVALID_FILE_ATTRIBUTES && isOnlineOnlyFile(name) ? attributes | onlineOnlyAttributes
+                                                                           : attributes;
+}
+
+BOOL WINAPI attributeDataOfOnlineOnly(LPCSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID data)
+{
+    BOOL found = realGetFileAttributesEx(name, level, data);
+    if (found && isOnlineOnlyFile(name)) {
+        static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(data)->dwFileAttributes |= onlineOnlyAttributes;
+    }
+    return found;
+}
+
+// Points this program's import of a kernel32 function at another one; the
+// function it pointed at, or null when there is no such import.
+void* redirectImport(const char* function, void* replacement)
+{
+    BYTE* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
+    const IMAGE_NT_HEADERS* headers =
+        reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* library = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         library->Name; ++library) {
+        if (lstrcmpiA(reinterpret_cast<const char*>(base + library->Name), "kernel32.dll") != 0) continue;
+        auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + library->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+            auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (lstrcmpA(reinterpret_cast<const char*>(byName->Name), function) != 0) continue;
+            void* old = reinterpret_cast<void*>(slots->u1.Function);
+            DWORD protection = 0;
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection);
+            slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
+            return old;
+        }
+    }
+    return nullptr;
+}
+
+// The program's code sees file with these attributes added while it lives.
+class OnlineOnlyFile {
+public:
+    OnlineOnlyFile(const std::string& file, DWORD attributes)
+    {
+        onlineOnlyFile = file;
+        onlineOnlyAttributes = attributes;
+        realGetFileAttributes = reinterpret_cast<decltype(realGetFileAttributes)>(
+            redirectImport("GetFileAttributesA", reinterpret_cast<void*>(attributesOfOnlineOnly)));
+        realGetFileAttributesEx = reinterpret_cast<decltype(realGetFileAttributesEx)>(
+            redirectImport("GetFileAttributesExA", reinterpret_cast<void*>(attributeDataOfOnlineOnly)));
+        EXPECT_NE(realGetFileAttributes, nullptr) << "no import of GetFileAttributesA to redirect";
+        EXPECT_NE(realGetFileAttributesEx, nullptr) << "no import of GetFileAttributesExA to redirect";
+    }
+    ~OnlineOnlyFile()
+    {
+        if (realGetFileAttributes) redirectImport("GetFileAttributesA", reinterpret_cast<void*>(realGetFileAttributes));
+        if (realGetFileAttributesEx)
+            redirectImport("GetFileAttributesExA", reinterpret_cast<void*>(realGetFileAttributesEx));
+    }
+    OnlineOnlyFile(const OnlineOnlyFile&) = delete;
+    OnlineOnlyFile& operator=(const OnlineOnlyFile&) = delete;
+};
+
+// A program whose data is not on the disk is not read for its icon, neither
+// by a drop (which puts the icon on its slot at once) nor by the faces of a
+// start or a reload: it shows the picture of a program without an icon.
+// Once its data is on the disk, the next reload shows its own icon.
+TEST_F(KeptIcons, OnlineOnlyFilesShowTheProgramPictureWithoutBeingRead)
+{
+    const std::string path = profile + "online.ico";
+    placeIcon(path, "documents.ico", 1);
+    const Pixels own = faceOf(path);
+    const Pixels programPicture = expectedFace(plainBackground(), ownIcon(kImageFallback), 5, 5);
+    ASSERT_NE(own, programPicture);
+    storeEntry(2, path);
+    const struct {
+        const char* name;
+        DWORD attributes;
+    } cases[] = {
+        {"FILE_ATTRIBUTE_RECALL_ON_DATA_ACCESS", 0x400000},
+        {"FILE_ATTRIBUTE_RECALL_ON_OPEN", 0x40000},
+        {"FILE_ATTRIBUTE_OFFLINE", 0x1000},
+        {"none: its data is on the disk", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnlineOnlyFile online(path, c.attributes);
+        HICON dropped = extractIcon(path, 0);
+        EXPECT_EQ(dropped != nullptr, c.attributes == 0) << "the icon a drop puts on its slot";
+        if (dropped) DestroyIcon(dropped);
+        reloadBar();
+        EXPECT_EQ(slotPixels(2), c.attributes ? programPicture : own);
+    }
 }
 
 }  // namespace

@@ -83,6 +83,38 @@ TEST_F(Taskbar, BottomCommandMovesTheBarAboveIt)
     EXPECT_TRUE(waitUntil([&] { return windowRect(bar).top == 0; }, 5000)) << "y is " << windowRect(bar).top;
 }
 
+// A taskbar made taller while the bar runs: Windows says so with a change of
+// the work area (WM_SETTINGCHANGE for SPI_SETWORKAREA), and the bar at the
+// bottom moves to stand above it again; another setting's change leaves the
+// bar alone.
+TEST_F(Taskbar, ATallerTaskbarMovesTheBarWhenTheWorkAreaChanges)
+{
+    ASSERT_ON_SCREEN(1024, 768);
+    TopLevelWindow taskbar("Shell_TrayWnd", RECT{0, 738, 1024, 768});
+    ASSERT_EQ(FindWindowA("Shell_TrayWnd", ""), taskbar.window());
+    writeSettingsLines(settingsWith({{"position", "1"}}));
+    Program program;
+    HWND bar = program.waitForBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(windowRect(bar).top, 738 - 46);
+    ASSERT_TRUE(SetWindowPos(taskbar.window(), nullptr, 0, 716, 1024, 52, SWP_NOZORDER | SWP_NOACTIVATE));
+    HWND slot0 = GetDlgItem(bar, 100);
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutA(bar, WM_SETTINGCHANGE, SPI_SETDESKWALLPAPER, 0, SMTO_NORMAL, 5000, &answer));
+    // A message it posted itself is taken after the first answer at the
+    // latest, so the second answer comes after anything that one started.
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(SendMessageTimeoutA(bar, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer));
+    }
+    EXPECT_TRUE(IsWindow(slot0)) << "another setting's change rebuilt the bar";
+    EXPECT_EQ(windowRect(bar).top, 738 - 46);
+    ASSERT_TRUE(SendMessageTimeoutA(bar, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0, SMTO_NORMAL, 5000, &answer));
+    EXPECT_TRUE(waitUntil([&] { return windowRect(bar).top == 716 - 46; }, 5000))
+        << "y is " << windowRect(bar).top << " after the work area changed";
+    EXPECT_EQ(windowRect(bar).left, 1024 - 20);
+    EXPECT_NE(waitForRebuild(bar, slot0), nullptr) << "the slots were not rebuilt";
+}
+
 // ---- the bar's own window ---------------------------------------------------
 
 COLORREF screenPixel(int x, int y)
