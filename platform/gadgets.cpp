@@ -26,7 +26,7 @@ HWND gadgetHandle(int number)
     return validGadgetNumber(number) ? gadgetTable[number].handle : nullptr;
 }
 
-void removeGadgetToolTip(int number)
+static void dropToolTip(int number)
 {
     HWND handle = gadgetHandle(number);
     HWND tips = handle ? windowTable[gadgetTable[number].window].toolTips : nullptr;
@@ -40,12 +40,31 @@ void removeGadgetToolTip(int number)
     SendMessageA(tips, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&info));
 }
 
+// A picture button does not draw its text: the text is the name that the
+// system's accessibility layer gives the button, so a screen reader says
+// what the tool tip shows. Set as the default window procedure sets it:
+// the button's own handler would first fill its label area with the
+// background and repaint, a flash over the picture.
+static void nameGadget(int number, const std::string& text)
+{
+    HWND handle = gadgetHandle(number);
+    if (handle) {
+        DefWindowProcA(handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+}
+
+void removeGadgetToolTip(int number)
+{
+    dropToolTip(number);
+    nameGadget(number, "");
+}
+
 static void freeGadget(int number)
 {
     if (!gadgetHandle(number)) {
         return;
     }
-    removeGadgetToolTip(number);
+    dropToolTip(number);
     DestroyWindow(gadgetTable[number].handle);
     if (gadgetTable[number].icon) {
         DestroyIcon(gadgetTable[number].icon);
@@ -227,7 +246,8 @@ void setGadgetToolTip(int number, const std::string& text)
     if (!handle) {
         return;
     }
-    removeGadgetToolTip(number);
+    dropToolTip(number);
+    nameGadget(number, text);
     HWND tips = toolTipsOf(gadgetTable[number].window);
     if (!tips) {
         return;

@@ -38,6 +38,7 @@ void setGadgetImage(int number, int image);
 // The gadget takes icon over: it is destroyed when the gadget's picture is
 // replaced or the gadget destroyed (also when there is no such gadget).
 void setGadgetIcon(int number, HICON icon);
+// The tool tip is also the gadget's window text, its name for screen readers.
 void setGadgetToolTip(int number, const std::string& text);
 void removeGadgetToolTip(int number);
 int gadgetState(int number);
