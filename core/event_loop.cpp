@@ -11,6 +11,7 @@
 #include "actions/popup_menu.h"
 #include "actions/system_entries.h"
 #include "bar/bar_window.h"
+#include "bar/full_screen.h"
 #include "bar/slide.h"
 #include "bar/slot_faces.h"
 #include "bar/transparency_dialog.h"
@@ -181,6 +182,11 @@ void runEventLoop()
 {
     for (;;) {
         Event event = waitEvent();
+        // A timer turn is no user's doing: no slot scan for it.
+        if (event.kind == kEventTimer && event.window == kBarWindow && event.param == static_cast<WPARAM>(kFullScreenTimer)) {
+            checkFullScreen();
+            continue;
+        }
         if (event.kind == kEventFilesDropped) {
             rememberDrop(event.param);
         }

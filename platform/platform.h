@@ -23,6 +23,9 @@ HWND windowHandle(int number);
 int windowNumber(HWND window);  // the numbered window of window or its parent, -1 if none
 void moveWindowTo(int number, int x, int y);  // same size, no activation, same z-order
 void setWindowColor(int number, unsigned color);
+// A timer of the numbered window: its event comes every intervalMs while
+// the loop has nothing else to do.
+void startTimer(int window, int timer, unsigned intervalMs);
 
 // --- gadgets -------------------------------------------------------------
 // Gadgets created from here on are children of this numbered window.
@@ -76,6 +79,7 @@ const int kEventMenu = 13101;
 const int kEventCloseWindow = 16;     // WM_CLOSE
 const int kEventFilesDropped = 563;   // WM_DROPFILES
 const int kEventRightButtonDown = 516;  // WM_RBUTTONDOWN
+const int kEventTimer = 275;          // WM_TIMER, the timer's number in param
 
 struct Event {
     int kind;     // event code, or the system message number
