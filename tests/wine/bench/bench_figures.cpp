@@ -5,6 +5,9 @@
 //   bench_figures save RUNS        saveSetting vs writing the bytes and renaming
 //   bench_figures memory COMMANDS ornilo.exe minimal.exe
 //                                  working sets after start and after commands
+//   bench_figures rebuild RUNS ornilo.exe rebuild_window.exe
+//                                  a texture command, to the bar painted again,
+//                                  vs 44 image buttons re-made and painted
 //   bench_figures libraries RUNS   what loading each library the bar loads at
 //                                  its first call would add to a start
 // The first three run the program's own code in this process, in a profile
@@ -378,6 +381,73 @@ int memory(int commands, const std::string& ornilo, const std::string& minimal)
     return done == commands ? 0 : 1;
 }
 
+// A command to a program, from its posting to the program's answer once it
+// has handled it: the first button goes early in a rebuild, and a sent
+// message is taken only when the program waits for messages again. Both
+// programs below paint before they wait again. -1 when it failed.
+double timedCommand(HWND window, int item)
+{
+    HWND first = GetDlgItem(window, kFirstSlotGadget);
+    double begin = nowMs();
+    if (!first || !PostMessageA(window, WM_COMMAND, item, 0)) return -1;
+    while (IsWindow(first) && nowMs() - begin < 5000) Sleep(0);
+    DWORD_PTR answer = 0;
+    if (IsWindow(first) || !SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer)) return -1;
+    return nowMs() - begin;
+}
+
+// The real program slid in at the top of a 1920 px screen with 43 entries:
+// a texture command, from the command to its answer with the new bar
+// painted, against the yardstick program (rebuild_window.cpp) that destroys,
+// makes, pictures and paints 44 image buttons on a command, in turn.
+int rebuild(int runs, const std::string& ornilo, const std::string& yardstickExe)
+{
+    setProfileDirectory(userProfileFolder());
+    for (const char* file : {"ornisettings.ini", "ornisettings2.ini", "icons.orni", "icons2.orni"})
+        DeleteFileA((userProfileFolder() + file).c_str());
+    storeManyEntries(43);
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    Started bar;
+    if (!start(ornilo, "OrniloBar", bar)) {
+        std::printf("cannot start %s\n", ornilo.c_str());
+        return 1;
+    }
+    HWND arrow = GetDlgItem(bar.window, kArrowGadget);
+    PostMessageA(bar.window, WM_COMMAND, MAKEWPARAM(kArrowGadget, BN_CLICKED), reinterpret_cast<LPARAM>(arrow));
+    RECT place{};
+    for (int wait = 0; wait < 500 && (!GetWindowRect(bar.window, &place) || place.left != 0); ++wait) Sleep(10);
+    Started yardstick;
+    if (place.left != 0 || !start(yardstickExe, "OrniloBenchRebuild", yardstick)) {
+        std::printf("the bar did not slide in, or %s did not start\n", yardstickExe.c_str());
+        stop(bar);
+        return 1;
+    }
+    // One of each first, not counted: the first command loads what it needs.
+    timedCommand(bar.window, kItemFirstTexture + 2);
+    timedCommand(yardstick.window, 1);
+    std::vector<double> commands, rebuilds;
+    for (int run = 0; run < runs; ++run) {
+        double c = timedCommand(bar.window, kItemFirstTexture + 3 + run % 2);  // textures 4 and 5 in turn
+        double r = timedCommand(yardstick.window, 1);
+        if (c < 0 || r < 0) {
+            std::printf("run %d: no answer\n", run + 1);
+            stop(yardstick);
+            stop(bar);
+            return 1;
+        }
+        commands.push_back(c);
+        rebuilds.push_back(r);
+    }
+    stop(yardstick);
+    stop(bar);
+    Figures o = figuresOf(commands), y = figuresOf(rebuilds);
+    std::printf("texture command to the bar painted again   fastest %.2f ms, median %.2f ms\n", o.fastest, o.median);
+    std::printf("44 image buttons re-made and painted       fastest %.2f ms, median %.2f ms (%d runs each)\n",
+                y.fastest, y.median, runs);
+    std::printf("RESULT rebuild %.2f %.2f %.2f %.2f\n", o.fastest, o.median, y.fastest, y.median);
+    return 0;
+}
+
 // Run in a fresh process of this program: the microseconds LoadLibrary of
 // one DLL takes there, as its exit code.
 int loadOne(const char* dll)
@@ -432,6 +502,7 @@ int main(int argc, char** argv)
     if (mode == "libraries" && count) return libraries(count);
     if (mode == "load" && argc == 3) return loadOne(argv[2]);
     if (mode == "memory" && count && argc == 5) return memory(count, argv[3], argv[4]);
+    if (mode == "rebuild" && count && argc == 5) return rebuild(count, argv[3], argv[4]);
     std::fprintf(stderr, "usage: bench_figures profile|reload|save|libraries RUNS | memory COMMANDS ornilo.exe "
                          "minimal.exe\n");
     return 2;
