@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "bar/full_screen.h"
+#include "bar/slot_faces.h"
 #include "records/app_state.h"
 #include "records/objects.h"
 #include "platform/platform.h"
@@ -129,7 +130,7 @@ bool buildSlots(int texture)
                       appState.barShown ? kImageArrowShown : kImageArrowParked);
     int k = 0;
     for (int x = kFirstSlotX; x <= appState.desktopWidth - kSlotSize; x += kSlotPitch) {
-        createImageButton(kFirstSlotGadget + k, x, 0, kSlotSize, kSlotSize, slotImage(texture));
+        createImageButton(kFirstSlotGadget + k, x, 0, kSlotSize, kSlotSize, slotButtonImage(k, texture));
         ++k;
     }
     appState.slotCount = k;

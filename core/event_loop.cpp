@@ -25,8 +25,10 @@ void reloadBar()
     loadLabels(labelTable, settings.language, programDirectory() + "lang\\germ_eng.lang");
     applySticky(settings.sticky);
     holdGadgetPainting();
+    // Faces first: each new button is made with its own picture at once.
+    drawFaceImages(entryTable, settings.texture);
     if (buildSlots(settings.texture)) {
-        drawSlotFaces(entryTable, settings.texture);
+        setSlotToolTips();
     }
     releaseGadgetPainting();
     applyPositionChange();

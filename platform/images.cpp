@@ -146,14 +146,22 @@ bool createImage(int number, int width, int height)
     if (!validImageNumber(number)) {
         return false;
     }
-    HDC screen = GetDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    ReleaseDC(nullptr, screen);
-    if (!bitmap) {
-        return false;
+    // A rebuild draws every face again: a picture of the same size is drawn
+    // over rather than made anew (under Wine each screen DC is a round trip).
+    BITMAP same;
+    bool reusable = isImage(number) && imageTable[number].bitmap && !imageTable[number].icon &&
+                    GetObjectA(imageTable[number].bitmap, sizeof(same), &same) && same.bmWidth == width &&
+                    same.bmHeight == height;
+    if (!reusable) {
+        HDC screen = GetDC(nullptr);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+        ReleaseDC(nullptr, screen);
+        if (!bitmap) {
+            return false;
+        }
+        freeImage(number);
+        imageTable[number].bitmap = bitmap;
     }
-    freeImage(number);
-    imageTable[number].bitmap = bitmap;
     // A new image starts black.
     if (startDrawing(number)) {
         drawBox(0, 0, width, height, 0);
