@@ -108,15 +108,31 @@ static void useCommonControls()
     }
 }
 
+// Windows whose gadgets are replaced while painting is held draw nothing
+// until the release: no gadget destroyed or made costs a repaint of its
+// place or a new visible region on the way.
+static bool frozen[kMaxWindows] = {};
+
+static void freezeWhileHeld(int window)
+{
+    if (paintingHeld && !frozen[window]) {
+        SendMessageA(windowHandle(window), WM_SETREDRAW, FALSE, 0);
+        frozen[window] = true;
+    }
+}
+
 static HWND createGadget(int number, const char* className, DWORD style, int x, int y, int width, int height)
 {
     HWND parent = windowHandle(currentGadgetWindow);
     if (!validGadgetNumber(number) || !parent) {
         return nullptr;
     }
+    freezeWhileHeld(currentGadgetWindow);
     freeGadget(number);
-    DWORD visible = paintingHeld ? 0 : WS_VISIBLE;
-    HWND handle = CreateWindowExA(0, className, "", WS_CHILD | visible | style, x, y, width, height, parent,
+    // Made visible at once even while painting is held: nothing is painted
+    // before the release paints the window (no message is taken meanwhile),
+    // and showing each one later would cost a round trip more per gadget.
+    HWND handle = CreateWindowExA(0, className, "", WS_CHILD | WS_VISIBLE | style, x, y, width, height, parent,
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(number)), programInstance, nullptr);
     if (handle) {
         gadgetTable[number] = GadgetRecord{handle, currentGadgetWindow, nullptr, paintingHeld};
@@ -137,13 +153,15 @@ void releaseGadgetPainting()
     bool repaint[kMaxWindows] = {};
     for (GadgetRecord& gadget : gadgetTable) {
         if (gadget.handle && gadget.held) {
-            SetWindowPos(gadget.handle, nullptr, 0, 0, 0, 0,
-                         SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
             gadget.held = false;
             repaint[gadget.window] = true;
         }
     }
     for (int window = 0; window < kMaxWindows; ++window) {
+        if (frozen[window] && windowHandle(window)) {
+            SendMessageA(windowHandle(window), WM_SETREDRAW, TRUE, 0);
+        }
+        frozen[window] = false;
         if (repaint[window] && windowHandle(window)) {
             RedrawWindow(windowHandle(window), nullptr, nullptr,
                          RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -183,8 +201,8 @@ static void showOnButton(HWND button, bool isIcon, HANDLE picture)
         SetWindowLongPtrA(button, GWL_STYLE, style);
     }
     SendMessageA(button, BM_SETIMAGE, isIcon ? IMAGE_ICON : IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
-    // A button made while painting is held is painted when it is shown.
-    if (old & WS_VISIBLE) {
+    // While painting is held, the release paints it.
+    if ((old & WS_VISIBLE) && !paintingHeld) {
         InvalidateRect(button, nullptr, TRUE);
         UpdateWindow(button);
     }
