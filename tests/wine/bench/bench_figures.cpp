@@ -2,6 +2,8 @@
 //   bench_figures profile RUNS [ENTRIES]
 //                                  where the start-up time goes, step by step
 //   bench_figures reload RUNS      reloadBar with 43 entries vs 44 image buttons
+//   bench_figures reload-steps RUNS
+//                                  where a reload's time goes, step by step
 //   bench_figures save RUNS        saveSetting vs writing the bytes and renaming
 //   bench_figures memory COMMANDS ornilo.exe minimal.exe
 //                                  working sets after start and after commands
@@ -142,9 +144,10 @@ int profile(int runs, int entries)
         {"  reloadSettings", [] { reloadSettings(settings); }, {}},
         {"  loadLabels", [] { loadLabels(labelTable, settings.language, programDirectory() + "lang\\germ_eng.lang"); }, {}},
         {"  applySticky", [] { applySticky(settings.sticky); }, {}},
-        // The buttons are made and faced hidden, and shown together.
-        {"  buildSlots", [] { holdGadgetPainting(); buildSlots(settings.texture); }, {}},
-        {"  drawSlotFaces", [] { drawSlotFaces(entryTable, settings.texture); }, {}},
+        // The faces are drawn, the buttons made hidden with them, and shown together.
+        {"  drawFaceImages", [] { holdGadgetPainting(); drawFaceImages(entryTable, settings.texture); }, {}},
+        {"  buildSlots", [] { buildSlots(settings.texture); }, {}},
+        {"  setSlotToolTips", [] { setSlotToolTips(); }, {}},
         {"  (buttons shown)", [] { releaseGadgetPainting(); }, {}},
         {"  applyPositionChange", [] { applyPositionChange(); }, {}},
         {"  buildPopupMenu", [] { buildPopupMenu(); }, {}},
@@ -259,6 +262,58 @@ int reload(int runs)
     std::printf("44 buttons     fastest %.2f ms, median %.2f ms\n", bare.fastest, bare.median);
     std::printf("RESULT reload %.2f %.2f %.2f %.2f\n", bar.fastest, bar.median, bare.fastest, bare.median);
     DeleteObject(picture);
+    return 0;
+}
+
+// reloadBar's own steps, in its order, at each reload of a running bar
+// with 43 entries (the icons already extracted, as at every reload).
+int reloadSteps(int runs)
+{
+    freshProfile("ornilo-bench-reload-steps");
+    initPlatform();
+    storeManyEntries(43);
+    startLikeTheProgram();
+    // Slid in, as a user sees it: every button is painted.
+    appState.barShown = true;
+    moveWindowTo(kBarWindow, 0, appState.barY);
+    pumpMessages();
+    struct Step {
+        const char* name;
+        std::function<void()> work;
+        std::vector<double> times;
+    };
+    std::vector<Step> steps = {
+        {"reloadSettings", [] { reloadSettings(settings); }, {}},
+        {"loadLabels", [] { loadLabels(labelTable, settings.language, programDirectory() + "lang\\germ_eng.lang"); }, {}},
+        {"applySticky", [] { applySticky(settings.sticky); }, {}},
+        {"drawFaceImages", [] { holdGadgetPainting(); drawFaceImages(entryTable, settings.texture); }, {}},
+        {"buildSlots", [] { buildSlots(settings.texture); }, {}},
+        {"setSlotToolTips", [] { setSlotToolTips(); }, {}},
+        {"(buttons shown, painted)", [] { releaseGadgetPainting(); }, {}},
+        {"applyPositionChange", [] { applyPositionChange(); }, {}},
+        {"buildPopupMenu", [] { buildPopupMenu(); }, {}},
+        {"applyDesktopIcons", [] { applyDesktopIcons(); }, {}},
+        {"setLanguageMarks", [] { setLanguageMarks(); }, {}},
+    };
+    std::vector<double> totals;
+    for (int run = 0; run < runs; ++run) {
+        settings.texture = 3 + run % 2;
+        double total = 0;
+        for (Step& step : steps) {
+            step.times.push_back(timeMs(step.work));
+            total += step.times.back();
+        }
+        totals.push_back(total);
+        pumpMessages();
+    }
+    std::printf("where a reload's time goes (in-process, %d reloads, 43 entries, screen %d px; median, fastest, ms)\n",
+                runs, appState.desktopWidth);
+    for (const Step& step : steps) {
+        Figures f = figuresOf(step.times);
+        std::printf("  %-26s %7.2f (fastest %.2f)\n", step.name, f.median, f.fastest);
+    }
+    Figures t = figuresOf(totals);
+    std::printf("  %-26s %7.2f (fastest %.2f)\n", "whole reload", t.median, t.fastest);
     return 0;
 }
 
@@ -498,6 +553,7 @@ int main(int argc, char** argv)
     int count = argc > 2 ? std::max(1, std::atoi(argv[2])) : 0;
     if (mode == "profile" && count) return profile(count, argc > 3 ? std::atoi(argv[3]) : 0);
     if (mode == "reload" && count) return reload(count);
+    if (mode == "reload-steps" && count) return reloadSteps(count);
     if (mode == "save" && count) return save(count);
     if (mode == "libraries" && count) return libraries(count);
     if (mode == "load" && argc == 3) return loadOne(argv[2]);
