@@ -58,12 +58,17 @@ static bool pointerInside(const POINT& pointer, const RECT& rect)
 }
 
 // Runs on every turn: the slot under the pointer is where commands act.
+// The pointer is read once per scan: under Wine each read may ask the X
+// server, which a turn with a rebuild waited on 44 times.
 void scanSlots()
 {
+    POINT pointer;
+    if (!GetCursorPos(&pointer)) {
+        return;
+    }
     for (int k = 0; k < appState.slotCount; ++k) {
         RECT rect;
-        POINT pointer;
-        if (!gadgetScreenRect(kFirstSlotGadget + k, rect) || !GetCursorPos(&pointer) || !pointerInside(pointer, rect)) {
+        if (!gadgetScreenRect(kFirstSlotGadget + k, rect) || !pointerInside(pointer, rect)) {
             continue;
         }
         // A drop that landed between slots waits for the pointer to reach one.
