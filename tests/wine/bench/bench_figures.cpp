@@ -445,7 +445,9 @@ double timedCommand(HWND window, int item)
     HWND first = GetDlgItem(window, kFirstSlotGadget);
     double begin = nowMs();
     if (!first || !PostMessageA(window, WM_COMMAND, item, 0)) return -1;
-    while (IsWindow(first) && nowMs() - begin < 5000) Sleep(0);
+    // Looked at once a millisecond: a tighter loop keeps Wine's server busy
+    // with questions while the program needs it.
+    while (IsWindow(first) && nowMs() - begin < 5000) Sleep(1);
     DWORD_PTR answer = 0;
     if (IsWindow(first) || !SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer)) return -1;
     return nowMs() - begin;
