@@ -113,9 +113,22 @@ static void useCommonControls()
 // place or a new visible region on the way.
 static bool frozen[kMaxWindows] = {};
 
+static bool hasGadgets(int window)
+{
+    for (const GadgetRecord& gadget : gadgetTable) {
+        if (gadget.handle && gadget.window == window) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Only a window that already holds gadgets: the first ones are made in a
+// window just shown, which a freeze would hide again from everyone who
+// asks whether it is visible, until the release.
 static void freezeWhileHeld(int window)
 {
-    if (paintingHeld && !frozen[window]) {
+    if (paintingHeld && !frozen[window] && hasGadgets(window)) {
         SendMessageA(windowHandle(window), WM_SETREDRAW, FALSE, 0);
         frozen[window] = true;
     }
