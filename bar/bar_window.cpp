@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "bar/full_screen.h"
+#include "bar/slot_faces.h"
 #include "records/app_state.h"
 #include "records/objects.h"
 #include "platform/platform.h"
@@ -132,14 +134,32 @@ bool openBarWindow()
     return true;
 }
 
+const UINT kKeepPlace = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+
+// Out of the band, the bar goes right below the full-screen window: a bar
+// only taken out of the band would lie above every other window, that one
+// too.
+static void stepBehind(HWND bar, HWND fullScreen)
+{
+    SetWindowPos(bar, fullScreen, 0, 0, 0, 0, kKeepPlace);
+    if (GetWindowLongPtrA(bar, GWL_EXSTYLE) & WS_EX_TOPMOST) {
+        SetWindowPos(bar, HWND_NOTOPMOST, 0, 0, 0, 0, kKeepPlace);
+        SetWindowPos(bar, fullScreen, 0, 0, 0, 0, kKeepPlace);
+    }
+}
+
 void applySticky(int sticky)
 {
     HWND handle = windowHandle(kBarWindow);
     if (!handle || (sticky != 0 && sticky != 1)) {
         return;
     }
-    SetWindowPos(handle, sticky == 1 ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    HWND fullScreen = fullScreenWindow();
+    if (sticky == 1 && fullScreen) {
+        stepBehind(handle, fullScreen);
+        return;
+    }
+    SetWindowPos(handle, sticky == 1 ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, kKeepPlace);
 }
 
 // A texture outside 0..9 has no picture; its slots show the plain colour
@@ -159,7 +179,7 @@ bool buildSlots(int texture)
                       appState.barShown ? kImageArrowShown : kImageArrowParked);
     int k = 0;
     for (int x = kFirstSlotX; x <= appState.desktopWidth - kSlotSize; x += kSlotPitch) {
-        createImageButton(kFirstSlotGadget + k, x, 0, kSlotSize, kSlotSize, slotImage(texture));
+        createImageButton(kFirstSlotGadget + k, x, 0, kSlotSize, kSlotSize, slotButtonImage(k, texture));
         ++k;
     }
     // A screen narrower than before has fewer slots.

@@ -221,7 +221,11 @@ static void drawFaceBackground(int texture)
     }
 }
 
-static void drawFace(int index, const std::string& slotText, const std::string& target, int texture)
+// The slot each drawn face belongs to and its tool tip, by face image.
+static std::vector<int> faceSlots;
+static std::vector<std::string> faceTips;
+
+static void drawFaceImage(int index, const std::string& target, int texture)
 {
     FaceIcon face = faceIconFor(target);
     int image = kImageFirstFace + index;
@@ -234,13 +238,46 @@ static void drawFace(int index, const std::string& slotText, const std::string& 
         }
         stopDrawing();
     }
-    // A slot without a button of this bar keeps its face unshown.
-    int gadget = slotGadget(slotNumber(slotText));
-    if (gadget < 0) {
-        return;
+}
+
+void drawFaceImages(const EntryTable& table, int texture)
+{
+    faceSlots.assign(table.count, -1);
+    faceTips.assign(table.count, std::string());
+    for (int i = 0; i < table.count; ++i) {
+        drawFaceImage(i, table.target[i], texture);
+        faceSlots[i] = slotNumber(table.slotText[i]);
+        faceTips[i] = toolTipFor(table.target[i]);
     }
-    setGadgetImage(gadget, image);
-    setGadgetToolTip(gadget, toolTipFor(target));
+    releaseUnusedIcons();
+}
+
+// The face a slot shows: of the last entry that names the slot, as setting
+// the faces in the entries' order leaves it; -1 for none.
+static int faceOfSlot(int slot)
+{
+    for (int i = static_cast<int>(faceSlots.size()) - 1; i >= 0; --i) {
+        if (faceSlots[i] == slot) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int slotButtonImage(int slot, int texture)
+{
+    int face = faceOfSlot(slot);
+    return face >= 0 ? kImageFirstFace + face : slotImage(texture);
+}
+
+void setSlotToolTips()
+{
+    for (int k = 0; k < appState.slotCount; ++k) {
+        int face = faceOfSlot(k);
+        if (face >= 0) {
+            setGadgetToolTip(kFirstSlotGadget + k, faceTips[face]);
+        }
+    }
 }
 
 void showEntryIcon(int gadget, const std::string& target)
@@ -253,12 +290,18 @@ void showEntryIcon(int gadget, const std::string& target)
     }
 }
 
+// On the buttons there are: each entry's face and tool tip in turn.
 void drawSlotFaces(const EntryTable& table, int texture)
 {
+    drawFaceImages(table, texture);
     for (int i = 0; i < table.count; ++i) {
-        drawFace(i, table.slotText[i], table.target[i], texture);
+        // A slot without a button of this bar keeps its face unshown.
+        int gadget = slotGadget(faceSlots[i]);
+        if (gadget >= 0) {
+            setGadgetImage(gadget, kImageFirstFace + i);
+            setGadgetToolTip(gadget, faceTips[i]);
+        }
     }
-    releaseUnusedIcons();
 }
 
 // A write that was dropped (a read-only or held list) must not leave an

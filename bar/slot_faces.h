@@ -7,6 +7,12 @@
 
 void loadImages();
 void drawSlotFaces(const EntryTable& table, int texture);
+// The same in two steps, for a rebuild: the faces are drawn before the
+// buttons are made, so that each button is made with its own picture
+// (slotButtonImage), and the tool tips follow on the new buttons.
+void drawFaceImages(const EntryTable& table, int texture);
+int slotButtonImage(int slot, int texture);
+void setSlotToolTips();
 void rebuildSlotFaces();
 // After an entry was written to the slot: unless the entry table read back
 // from the file holds it, the slot shows empty again.

@@ -11,6 +11,7 @@
 #include "actions/popup_menu.h"
 #include "actions/system_entries.h"
 #include "bar/bar_window.h"
+#include "bar/full_screen.h"
 #include "bar/slide.h"
 #include "bar/slot_faces.h"
 #include "bar/transparency_dialog.h"
@@ -24,8 +25,10 @@ void reloadBar()
     loadLabels(labelTable, settings.language, programDirectory() + "lang\\germ_eng.lang");
     applySticky(settings.sticky);
     holdGadgetPainting();
+    // Faces first: each new button is made with its own picture at once.
+    drawFaceImages(entryTable, settings.texture);
     if (buildSlots(settings.texture)) {
-        drawSlotFaces(entryTable, settings.texture);
+        setSlotToolTips();
     }
     releaseGadgetPainting();
     applyPositionChange();
@@ -55,12 +58,17 @@ static bool pointerInside(const POINT& pointer, const RECT& rect)
 }
 
 // Runs on every turn: the slot under the pointer is where commands act.
+// The pointer is read once per scan: under Wine each read may ask the X
+// server, which a turn with a rebuild waited on 44 times.
 void scanSlots()
 {
+    POINT pointer;
+    if (!GetCursorPos(&pointer)) {
+        return;
+    }
     for (int k = 0; k < appState.slotCount; ++k) {
         RECT rect;
-        POINT pointer;
-        if (!gadgetScreenRect(kFirstSlotGadget + k, rect) || !GetCursorPos(&pointer) || !pointerInside(pointer, rect)) {
+        if (!gadgetScreenRect(kFirstSlotGadget + k, rect) || !pointerInside(pointer, rect)) {
             continue;
         }
         // A drop that landed between slots waits for the pointer to reach one.
@@ -190,6 +198,11 @@ void runEventLoop()
 {
     for (;;) {
         Event event = waitEvent();
+        // A timer turn is no user's doing: no slot scan for it.
+        if (event.kind == kEventTimer && event.window == kBarWindow && event.param == static_cast<WPARAM>(kFullScreenTimer)) {
+            checkFullScreen();
+            continue;
+        }
         if (event.kind == kEventFilesDropped) {
             rememberDrop(event.param);
         }

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "bar/bar_window.h"
+#include "bar/full_screen.h"
 #include "bar/slot_faces.h"
 #include "records/app_state.h"
 #include "core/crash.h"
@@ -68,6 +69,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     if (!openBarWindow()) {
         endStart();
     }
+    watchFullScreen();
     reloadBar();
     runEventLoop();
 }

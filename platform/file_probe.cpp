@@ -66,13 +66,38 @@ std::string rootOf(const std::string& path)
     return share == std::string::npos ? path + "\\" : path.substr(0, share + 1);
 }
 
+// A drawing of all faces asks for the drive of every entry, mostly the same
+// one or two; the system opens the drive's root for each question (under
+// Wine a few round trips to its server). An answer serves for a second.
+const DWORD kDriveTypeKeptMs = 1000;
+
+UINT driveType(const std::string& root)
+{
+    struct KnownDrive {
+        char letter;
+        UINT type;
+        DWORD askedAt;
+    };
+    static KnownDrive known[26];
+    char letter = static_cast<char>(root[0] | 0x20);
+    DWORD now = GetTickCount();
+    if (letter < 'a' || letter > 'z') {
+        return GetDriveTypeA(root.c_str());
+    }
+    KnownDrive& drive = known[letter - 'a'];
+    if (drive.letter != letter || now - drive.askedAt > kDriveTypeKeptMs) {
+        drive = KnownDrive{letter, GetDriveTypeA(root.c_str()), now};
+    }
+    return drive.type;
+}
+
 bool answersAtOnce(const std::string& root)
 {
     if (root.empty()) {
         return true;
     }
     if (!isSeparator(root[0])) {
-        UINT type = GetDriveTypeA(root.c_str());
+        UINT type = driveType(root);
         return type == DRIVE_FIXED || type == DRIVE_RAMDISK || type == DRIVE_NO_ROOT_DIR;
     }
     return false;

@@ -26,7 +26,7 @@ HWND gadgetHandle(int number)
     return validGadgetNumber(number) ? gadgetTable[number].handle : nullptr;
 }
 
-void removeGadgetToolTip(int number)
+static void dropToolTip(int number)
 {
     HWND handle = gadgetHandle(number);
     HWND tips = handle ? windowTable[gadgetTable[number].window].toolTips : nullptr;
@@ -40,12 +40,31 @@ void removeGadgetToolTip(int number)
     SendMessageA(tips, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&info));
 }
 
+// A picture button does not draw its text: the text is the name that the
+// system's accessibility layer gives the button, so a screen reader says
+// what the tool tip shows. Set as the default window procedure sets it:
+// the button's own handler would first fill its label area with the
+// background and repaint, a flash over the picture.
+static void nameGadget(int number, const std::string& text)
+{
+    HWND handle = gadgetHandle(number);
+    if (handle) {
+        DefWindowProcA(handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+}
+
+void removeGadgetToolTip(int number)
+{
+    dropToolTip(number);
+    nameGadget(number, "");
+}
+
 static void freeGadget(int number)
 {
     if (!gadgetHandle(number)) {
         return;
     }
-    removeGadgetToolTip(number);
+    dropToolTip(number);
     DestroyWindow(gadgetTable[number].handle);
     if (gadgetTable[number].icon) {
         DestroyIcon(gadgetTable[number].icon);
@@ -94,15 +113,44 @@ static void useCommonControls()
     }
 }
 
+// Windows whose gadgets are replaced while painting is held draw nothing
+// until the release: no gadget destroyed or made costs a repaint of its
+// place or a new visible region on the way.
+static bool frozen[kMaxWindows] = {};
+
+static bool hasGadgets(int window)
+{
+    for (const GadgetRecord& gadget : gadgetTable) {
+        if (gadget.handle && gadget.window == window) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Only a window that already holds gadgets: the first ones are made in a
+// window just shown, which a freeze would hide again from everyone who
+// asks whether it is visible, until the release.
+static void freezeWhileHeld(int window)
+{
+    if (paintingHeld && !frozen[window] && hasGadgets(window)) {
+        SendMessageA(windowHandle(window), WM_SETREDRAW, FALSE, 0);
+        frozen[window] = true;
+    }
+}
+
 static HWND createGadget(int number, const char* className, DWORD style, int x, int y, int width, int height)
 {
     HWND parent = windowHandle(currentGadgetWindow);
     if (!validGadgetNumber(number) || !parent) {
         return nullptr;
     }
+    freezeWhileHeld(currentGadgetWindow);
     freeGadget(number);
-    DWORD visible = paintingHeld ? 0 : WS_VISIBLE;
-    HWND handle = CreateWindowExA(0, className, "", WS_CHILD | visible | style, x, y, width, height, parent,
+    // Made visible at once even while painting is held: nothing is painted
+    // before the release paints the window (no message is taken meanwhile),
+    // and showing each one later would cost a round trip more per gadget.
+    HWND handle = CreateWindowExA(0, className, "", WS_CHILD | WS_VISIBLE | style, x, y, width, height, parent,
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(number)), programInstance, nullptr);
     if (handle) {
         gadgetTable[number] = GadgetRecord{handle, currentGadgetWindow, nullptr, paintingHeld};
@@ -123,13 +171,15 @@ void releaseGadgetPainting()
     bool repaint[kMaxWindows] = {};
     for (GadgetRecord& gadget : gadgetTable) {
         if (gadget.handle && gadget.held) {
-            SetWindowPos(gadget.handle, nullptr, 0, 0, 0, 0,
-                         SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
             gadget.held = false;
             repaint[gadget.window] = true;
         }
     }
     for (int window = 0; window < kMaxWindows; ++window) {
+        if (frozen[window] && windowHandle(window)) {
+            SendMessageA(windowHandle(window), WM_SETREDRAW, TRUE, 0);
+        }
+        frozen[window] = false;
         if (repaint[window] && windowHandle(window)) {
             RedrawWindow(windowHandle(window), nullptr, nullptr,
                          RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -169,8 +219,8 @@ static void showOnButton(HWND button, bool isIcon, HANDLE picture)
         SetWindowLongPtrA(button, GWL_STYLE, style);
     }
     SendMessageA(button, BM_SETIMAGE, isIcon ? IMAGE_ICON : IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
-    // A button made while painting is held is painted when it is shown.
-    if (old & WS_VISIBLE) {
+    // While painting is held, the release paints it.
+    if ((old & WS_VISIBLE) && !paintingHeld) {
         InvalidateRect(button, nullptr, TRUE);
         UpdateWindow(button);
     }
@@ -232,7 +282,8 @@ void setGadgetToolTip(int number, const std::string& text)
     if (!handle) {
         return;
     }
-    removeGadgetToolTip(number);
+    dropToolTip(number);
+    nameGadget(number, text);
     HWND tips = toolTipsOf(gadgetTable[number].window);
     if (!tips) {
         return;

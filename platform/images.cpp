@@ -12,6 +12,11 @@ struct ImageRecord {
 
 static ImageRecord imageTable[kMaxImages];
 static HDC drawingDc = nullptr;
+// One memory DC serves every drawing, and one more every picture drawn in:
+// a rebuild draws every face, and a DC made and freed per face cost more
+// than the drawing itself.
+static HDC keptDrawingDc = nullptr;
+static HDC keptSourceDc = nullptr;
 static HGDIOBJ drawingOldBitmap = nullptr;
 
 static bool validImageNumber(int number)
@@ -51,6 +56,14 @@ void freeImage(int number)
 void releaseImages()
 {
     stopDrawing();
+    if (keptDrawingDc) {
+        DeleteDC(keptDrawingDc);
+        keptDrawingDc = nullptr;
+    }
+    if (keptSourceDc) {
+        DeleteDC(keptSourceDc);
+        keptSourceDc = nullptr;
+    }
     for (int n = 0; n < kMaxImages; ++n) {
         freeImage(n);
     }
@@ -146,14 +159,22 @@ bool createImage(int number, int width, int height)
     if (!validImageNumber(number)) {
         return false;
     }
-    HDC screen = GetDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    ReleaseDC(nullptr, screen);
-    if (!bitmap) {
-        return false;
+    // A rebuild draws every face again: a picture of the same size is drawn
+    // over rather than made anew (under Wine each screen DC is a round trip).
+    BITMAP same;
+    bool reusable = isImage(number) && imageTable[number].bitmap && !imageTable[number].icon &&
+                    GetObjectA(imageTable[number].bitmap, sizeof(same), &same) && same.bmWidth == width &&
+                    same.bmHeight == height;
+    if (!reusable) {
+        HDC screen = GetDC(nullptr);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+        ReleaseDC(nullptr, screen);
+        if (!bitmap) {
+            return false;
+        }
+        freeImage(number);
+        imageTable[number].bitmap = bitmap;
     }
-    freeImage(number);
-    imageTable[number].bitmap = bitmap;
     // A new image starts black.
     if (startDrawing(number)) {
         drawBox(0, 0, width, height, 0);
@@ -168,9 +189,12 @@ HDC startDrawing(int number)
     if (!validImageNumber(number) || !imageTable[number].bitmap) {
         return nullptr;
     }
-    drawingDc = CreateCompatibleDC(nullptr);
-    if (drawingDc) {
-        drawingOldBitmap = SelectObject(drawingDc, imageTable[number].bitmap);
+    if (!keptDrawingDc) {
+        keptDrawingDc = CreateCompatibleDC(nullptr);
+    }
+    if (keptDrawingDc) {
+        drawingOldBitmap = SelectObject(keptDrawingDc, imageTable[number].bitmap);
+        drawingDc = keptDrawingDc;
     }
     return drawingDc;
 }
@@ -181,7 +205,6 @@ void stopDrawing()
         return;
     }
     SelectObject(drawingDc, drawingOldBitmap);
-    DeleteDC(drawingDc);
     drawingDc = nullptr;
     drawingOldBitmap = nullptr;
 }
@@ -208,11 +231,15 @@ void drawImage(int image, int x, int y)
     }
     BITMAP info;
     GetObjectA(imageTable[image].bitmap, sizeof(info), &info);
-    HDC source = CreateCompatibleDC(drawingDc);
-    HGDIOBJ old = SelectObject(source, imageTable[image].bitmap);
-    BitBlt(drawingDc, x, y, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
-    SelectObject(source, old);
-    DeleteDC(source);
+    if (!keptSourceDc) {
+        keptSourceDc = CreateCompatibleDC(drawingDc);
+    }
+    if (!keptSourceDc) {
+        return;
+    }
+    HGDIOBJ old = SelectObject(keptSourceDc, imageTable[image].bitmap);
+    BitBlt(drawingDc, x, y, info.bmWidth, info.bmHeight, keptSourceDc, 0, 0, SRCCOPY);
+    SelectObject(keptSourceDc, old);
 }
 
 void drawIcon(HICON icon, int x, int y)

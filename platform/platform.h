@@ -24,6 +24,9 @@ int windowNumber(HWND window);  // the numbered window of window or its parent, 
 void moveWindowTo(int number, int x, int y);  // same size, no activation, same z-order
 void placeWindow(int number, int x, int y, int width, int height);  // no activation, same z-order
 void setWindowColor(int number, unsigned color);
+// A timer of the numbered window: its event comes every intervalMs while
+// the loop has nothing else to do.
+void startTimer(int window, int timer, unsigned intervalMs);
 
 // --- gadgets -------------------------------------------------------------
 // Gadgets created from here on are children of this numbered window.
@@ -40,6 +43,7 @@ void setGadgetImage(int number, int image);
 // The gadget takes icon over: it is destroyed when the gadget's picture is
 // replaced or the gadget destroyed (also when there is no such gadget).
 void setGadgetIcon(int number, HICON icon);
+// The tool tip is also the gadget's window text, its name for screen readers.
 void setGadgetToolTip(int number, const std::string& text);
 void removeGadgetToolTip(int number);
 int gadgetState(int number);
@@ -80,6 +84,7 @@ const int kEventRightButtonDown = 516;  // WM_RBUTTONDOWN
 // The display or the work area changed (WM_DISPLAYCHANGE, or
 // WM_SETTINGCHANGE for SPI_SETWORKAREA): the bar window's event.
 const int kEventDisplayChanged = WM_APP + 2;
+const int kEventTimer = 275;          // WM_TIMER, the timer's number in param
 
 struct Event {
     int kind;     // event code, or the system message number

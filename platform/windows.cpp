@@ -332,6 +332,14 @@ void releaseWindows()
 
 // One message of the GUI thread is one event: the event it raised while
 // being dispatched, or else the message itself under its own number.
+void startTimer(int window, int timer, unsigned intervalMs)
+{
+    HWND handle = windowHandle(window);
+    if (handle) {
+        SetTimer(handle, static_cast<UINT_PTR>(timer), intervalMs, nullptr);
+    }
+}
+
 Event waitEvent()
 {
     Event event;

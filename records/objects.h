@@ -6,6 +6,9 @@
 const int kBarWindow = 4;
 const int kTransparencyWindow = 7;
 
+// Timers of the bar window
+const int kFullScreenTimer = 1;
+
 // Gadgets
 const int kSliderGadget = 8;
 const int kArrowGadget = 11;

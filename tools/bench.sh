@@ -7,6 +7,9 @@
 #     the cost of loading the system DLLs ornilo.exe imports, and of each
 #     library it loads at its first call, had it loaded that one at start;
 #   - reloadBar at 1920 px with 43 entries against creating 44 image buttons;
+#   - a texture command to the real program, slid in at 1920 px with 43
+#     entries, until it answers with the new bar painted, against a bare
+#     window that re-makes, pictures and paints 44 image buttons on a command;
 #   - one saveSetting against writing the same bytes to a temporary file and
 #     renaming it over the real one;
 #   - a real X drop to its face and a click to its process running (1920 px,
@@ -48,6 +51,7 @@ export EXE="$(win "$repo/build/win64/ornilo.exe")"
 export MINIMAL="$(win "$bench/bench_minimal_window.exe")"
 export IMPORTS="$(win "$bench/bench_minimal_imports.exe")"
 export BUTTONS="$(win "$bench/bench_minimal_buttons.exe")"
+export REBUILD="$(win "$bench/bench_rebuild_window.exe")"
 # The launcher figures come from the Wine test program's benchmark group.
 export WINE_TESTS="$repo/build/win64/tests/wine/ornilo_wine_tests.exe"
 export ORNILO_EXE="$repo/build/win64/ornilo.exe"
@@ -74,6 +78,7 @@ echo
 "$repo/tests/wine/on-screen" 1920x1080 bash -c '
   "$WINE_RUN" "$BENCH/bench_figures.exe" profile "$STARTS" 43 >"$OUT/profile-1920.txt" 2>&1
   "$WINE_RUN" "$BENCH/bench_figures.exe" reload 30 >"$OUT/reload.txt" 2>&1
+  "$WINE_RUN" "$BENCH/bench_figures.exe" rebuild "$STARTS" "$EXE" "$REBUILD" >"$OUT/rebuild.txt" 2>&1
   "$WINE_RUN" "$BENCH/bench_figures.exe" save 500 >"$OUT/save.txt" 2>&1
   "$WINE_RUN" "$WINE_TESTS" --gtest_also_run_disabled_tests --gtest_filter="LauncherBench.*" >"$OUT/launcher.txt" 2>&1
 ' || echo "(the 1920x1080 session ended with an error; see $out)"
@@ -112,6 +117,13 @@ if [ -n "${rf:-}" ]; then
   goal "reloadBar, median" "$rm" "$ym" "$ym" 1.5
 else
   line "reloadBar" "no result" "" "" "" "NO"
+fi
+read -r cf cm wf wm <<<"$(result rebuild.txt rebuild)"
+if [ -n "${cf:-}" ]; then
+  goal "texture command to painted, fastest" "$cf" "$wf" "$wf (44 buttons)" 1.5
+  goal "texture command, median" "$cm" "$wm" "$wm" 1.5
+else
+  line "texture command" "no result" "" "" "" "NO"
 fi
 read -r sf sm pf pm <<<"$(result save.txt save)"
 if [ -n "${sf:-}" ]; then
@@ -152,6 +164,7 @@ echo "Start-up with the imported system DLLs only (no work of Ornilo's): visible
 echo
 grep -v '^RESULT' "$out/libraries.txt" 2>/dev/null
 echo
+grep -v '^RESULT' "$out/rebuild.txt" 2>/dev/null
 cat "$out/profile.txt" "$out/profile-1920.txt" 2>/dev/null | grep -v '^RESULT'
 echo
 grep -v '^RESULT' "$out/memory.txt" 2>/dev/null

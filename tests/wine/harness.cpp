@@ -313,6 +313,82 @@ bool Program::askRect(HWND control, UINT message, WPARAM wParam, RECT& rect) con
     return ok;
 }
 
+namespace {
+
+// A TOOLINFOW in the layout of the program's bitness (a 32-bit program's
+// pointers and handles are 4 bytes), for memory in its process.
+std::vector<unsigned char> remoteToolInfo(bool wow64, HWND parent, HWND control, UINT_PTR text)
+{
+    std::vector<unsigned char> info;
+    auto put = [&info](unsigned long long value, size_t size) {
+        for (size_t i = 0; i < size; ++i) info.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    };
+    size_t pointer = wow64 ? 4 : sizeof(void*);
+    size_t size = 4 + 4 + 4 * pointer + sizeof(RECT) + 3 * pointer;
+    put(size, 4);                                     // cbSize
+    put(0, 4);                                        // uFlags
+    put(reinterpret_cast<UINT_PTR>(parent), pointer);   // hwnd
+    put(reinterpret_cast<UINT_PTR>(control), pointer);  // uId
+    put(0, sizeof(RECT));                             // rect
+    put(0, pointer);                                  // hinst
+    put(text, pointer);                               // lpszText
+    put(0, 2 * pointer);                              // lParam, lpReserved
+    return info;
+}
+
+}  // namespace
+
+bool Program::toolTip(HWND control, std::string& text) const
+{
+    struct Search {
+        DWORD pid;
+        std::vector<HWND> tips;
+    } search{pid_, {}};
+    EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            Search* s = reinterpret_cast<Search*>(param);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(window, &pid);
+            if (pid == s->pid && className(window) == "tooltips_class32") s->tips.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    const size_t kTextChars = 1024;
+    const size_t kInfoBytes = 128;
+    unsigned char* remote = static_cast<unsigned char*>(
+        VirtualAllocEx(process_, nullptr, kInfoBytes + kTextChars * sizeof(wchar_t), MEM_COMMIT, PAGE_READWRITE));
+    if (!remote) return false;
+    UINT_PTR remoteText = reinterpret_cast<UINT_PTR>(remote + kInfoBytes);
+    bool found = false;
+    for (HWND tips : search.tips) {
+        // Asked without a text buffer first: is there a tool for the control?
+        std::vector<unsigned char> info = remoteToolInfo(isWow64(), GetParent(control), control, 0);
+        SIZE_T done = 0;
+        DWORD_PTR answer = 0;
+        if (!WriteProcessMemory(process_, remote, info.data(), info.size(), &done) ||
+            !SendMessageTimeoutW(tips, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG,
+                                 2000, &answer) ||
+            !answer)
+            continue;
+        std::vector<wchar_t> wide(kTextChars, L'\0');
+        info = remoteToolInfo(isWow64(), GetParent(control), control, remoteText);
+        if (WriteProcessMemory(process_, remote, info.data(), info.size(), &done) &&
+            WriteProcessMemory(process_, remote + kInfoBytes, wide.data(), wide.size() * sizeof(wchar_t), &done) &&
+            SendMessageTimeoutW(tips, TTM_GETTEXTW, kTextChars, reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG,
+                                2000, &answer) &&
+            ReadProcessMemory(process_, remote + kInfoBytes, wide.data(), wide.size() * sizeof(wchar_t), &done)) {
+            wide.back() = L'\0';
+            char ansi[kTextChars * 2] = "";
+            WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, ansi, sizeof ansi, nullptr, nullptr);
+            text = ansi;
+            found = true;
+            break;
+        }
+    }
+    VirtualFreeEx(process_, remote, 0, MEM_RELEASE);
+    return found;
+}
+
 bool Program::injectFault()
 {
     if (!running()) return false;

@@ -86,6 +86,9 @@ public:
     // A control message whose answer is a RECT written to memory the
     // control's own process can reach; false when it did not answer.
     bool askRect(HWND control, UINT message, WPARAM wParam, RECT& rect) const;
+    // The tool tip the program's tool-tip windows hold for this control, in
+    // the ANSI code page; false when none holds one.
+    bool toolTip(HWND control, std::string& text) const;
     // Starts a thread in the program at an address that cannot run: a
     // real fault on a worker thread of the program.
     bool injectFault();

@@ -2,9 +2,14 @@
 //   bench_figures profile RUNS [ENTRIES]
 //                                  where the start-up time goes, step by step
 //   bench_figures reload RUNS      reloadBar with 43 entries vs 44 image buttons
+//   bench_figures reload-steps RUNS
+//                                  where a reload's time goes, step by step
 //   bench_figures save RUNS        saveSetting vs writing the bytes and renaming
 //   bench_figures memory COMMANDS ornilo.exe minimal.exe
 //                                  working sets after start and after commands
+//   bench_figures rebuild RUNS ornilo.exe rebuild_window.exe
+//                                  a texture command, to the bar painted again,
+//                                  vs 44 image buttons re-made and painted
 //   bench_figures libraries RUNS   what loading each library the bar loads at
 //                                  its first call would add to a start
 // The first three run the program's own code in this process, in a profile
@@ -139,9 +144,10 @@ int profile(int runs, int entries)
         {"  reloadSettings", [] { reloadSettings(settings); }, {}},
         {"  loadLabels", [] { loadLabels(labelTable, settings.language, programDirectory() + "lang\\germ_eng.lang"); }, {}},
         {"  applySticky", [] { applySticky(settings.sticky); }, {}},
-        // The buttons are made and faced hidden, and shown together.
-        {"  buildSlots", [] { holdGadgetPainting(); buildSlots(settings.texture); }, {}},
-        {"  drawSlotFaces", [] { drawSlotFaces(entryTable, settings.texture); }, {}},
+        // The faces are drawn, the buttons made hidden with them, and shown together.
+        {"  drawFaceImages", [] { holdGadgetPainting(); drawFaceImages(entryTable, settings.texture); }, {}},
+        {"  buildSlots", [] { buildSlots(settings.texture); }, {}},
+        {"  setSlotToolTips", [] { setSlotToolTips(); }, {}},
         {"  (buttons shown)", [] { releaseGadgetPainting(); }, {}},
         {"  applyPositionChange", [] { applyPositionChange(); }, {}},
         {"  buildPopupMenu", [] { buildPopupMenu(); }, {}},
@@ -256,6 +262,58 @@ int reload(int runs)
     std::printf("44 buttons     fastest %.2f ms, median %.2f ms\n", bare.fastest, bare.median);
     std::printf("RESULT reload %.2f %.2f %.2f %.2f\n", bar.fastest, bar.median, bare.fastest, bare.median);
     DeleteObject(picture);
+    return 0;
+}
+
+// reloadBar's own steps, in its order, at each reload of a running bar
+// with 43 entries (the icons already extracted, as at every reload).
+int reloadSteps(int runs)
+{
+    freshProfile("ornilo-bench-reload-steps");
+    initPlatform();
+    storeManyEntries(43);
+    startLikeTheProgram();
+    // Slid in, as a user sees it: every button is painted.
+    appState.barShown = true;
+    moveWindowTo(kBarWindow, 0, appState.barY);
+    pumpMessages();
+    struct Step {
+        const char* name;
+        std::function<void()> work;
+        std::vector<double> times;
+    };
+    std::vector<Step> steps = {
+        {"reloadSettings", [] { reloadSettings(settings); }, {}},
+        {"loadLabels", [] { loadLabels(labelTable, settings.language, programDirectory() + "lang\\germ_eng.lang"); }, {}},
+        {"applySticky", [] { applySticky(settings.sticky); }, {}},
+        {"drawFaceImages", [] { holdGadgetPainting(); drawFaceImages(entryTable, settings.texture); }, {}},
+        {"buildSlots", [] { buildSlots(settings.texture); }, {}},
+        {"setSlotToolTips", [] { setSlotToolTips(); }, {}},
+        {"(buttons shown, painted)", [] { releaseGadgetPainting(); }, {}},
+        {"applyPositionChange", [] { applyPositionChange(); }, {}},
+        {"buildPopupMenu", [] { buildPopupMenu(); }, {}},
+        {"applyDesktopIcons", [] { applyDesktopIcons(); }, {}},
+        {"setLanguageMarks", [] { setLanguageMarks(); }, {}},
+    };
+    std::vector<double> totals;
+    for (int run = 0; run < runs; ++run) {
+        settings.texture = 3 + run % 2;
+        double total = 0;
+        for (Step& step : steps) {
+            step.times.push_back(timeMs(step.work));
+            total += step.times.back();
+        }
+        totals.push_back(total);
+        pumpMessages();
+    }
+    std::printf("where a reload's time goes (in-process, %d reloads, 43 entries, screen %d px; median, fastest, ms)\n",
+                runs, appState.desktopWidth);
+    for (const Step& step : steps) {
+        Figures f = figuresOf(step.times);
+        std::printf("  %-26s %7.2f (fastest %.2f)\n", step.name, f.median, f.fastest);
+    }
+    Figures t = figuresOf(totals);
+    std::printf("  %-26s %7.2f (fastest %.2f)\n", "whole reload", t.median, t.fastest);
     return 0;
 }
 
@@ -378,6 +436,75 @@ int memory(int commands, const std::string& ornilo, const std::string& minimal)
     return done == commands ? 0 : 1;
 }
 
+// A command to a program, from its posting to the program's answer once it
+// has handled it: the first button goes early in a rebuild, and a sent
+// message is taken only when the program waits for messages again. Both
+// programs below paint before they wait again. -1 when it failed.
+double timedCommand(HWND window, int item)
+{
+    HWND first = GetDlgItem(window, kFirstSlotGadget);
+    double begin = nowMs();
+    if (!first || !PostMessageA(window, WM_COMMAND, item, 0)) return -1;
+    // Looked at once a millisecond: a tighter loop keeps Wine's server busy
+    // with questions while the program needs it.
+    while (IsWindow(first) && nowMs() - begin < 5000) Sleep(1);
+    DWORD_PTR answer = 0;
+    if (IsWindow(first) || !SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer)) return -1;
+    return nowMs() - begin;
+}
+
+// The real program slid in at the top of a 1920 px screen with 43 entries:
+// a texture command, from the command to its answer with the new bar
+// painted, against the yardstick program (rebuild_window.cpp) that destroys,
+// makes, pictures and paints 44 image buttons on a command, in turn.
+int rebuild(int runs, const std::string& ornilo, const std::string& yardstickExe)
+{
+    setProfileDirectory(userProfileFolder());
+    for (const char* file : {"ornisettings.ini", "ornisettings2.ini", "icons.orni", "icons2.orni"})
+        DeleteFileA((userProfileFolder() + file).c_str());
+    storeManyEntries(43);
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    Started bar;
+    if (!start(ornilo, "OrniloBar", bar)) {
+        std::printf("cannot start %s\n", ornilo.c_str());
+        return 1;
+    }
+    HWND arrow = GetDlgItem(bar.window, kArrowGadget);
+    PostMessageA(bar.window, WM_COMMAND, MAKEWPARAM(kArrowGadget, BN_CLICKED), reinterpret_cast<LPARAM>(arrow));
+    RECT place{};
+    for (int wait = 0; wait < 500 && (!GetWindowRect(bar.window, &place) || place.left != 0); ++wait) Sleep(10);
+    Started yardstick;
+    if (place.left != 0 || !start(yardstickExe, "OrniloBenchRebuild", yardstick)) {
+        std::printf("the bar did not slide in, or %s did not start\n", yardstickExe.c_str());
+        stop(bar);
+        return 1;
+    }
+    // One of each first, not counted: the first command loads what it needs.
+    timedCommand(bar.window, kItemFirstTexture + 2);
+    timedCommand(yardstick.window, 1);
+    std::vector<double> commands, rebuilds;
+    for (int run = 0; run < runs; ++run) {
+        double c = timedCommand(bar.window, kItemFirstTexture + 3 + run % 2);  // textures 4 and 5 in turn
+        double r = timedCommand(yardstick.window, 1);
+        if (c < 0 || r < 0) {
+            std::printf("run %d: no answer\n", run + 1);
+            stop(yardstick);
+            stop(bar);
+            return 1;
+        }
+        commands.push_back(c);
+        rebuilds.push_back(r);
+    }
+    stop(yardstick);
+    stop(bar);
+    Figures o = figuresOf(commands), y = figuresOf(rebuilds);
+    std::printf("texture command to the bar painted again   fastest %.2f ms, median %.2f ms\n", o.fastest, o.median);
+    std::printf("44 image buttons re-made and painted       fastest %.2f ms, median %.2f ms (%d runs each)\n",
+                y.fastest, y.median, runs);
+    std::printf("RESULT rebuild %.2f %.2f %.2f %.2f\n", o.fastest, o.median, y.fastest, y.median);
+    return 0;
+}
+
 // Run in a fresh process of this program: the microseconds LoadLibrary of
 // one DLL takes there, as its exit code.
 int loadOne(const char* dll)
@@ -428,10 +555,12 @@ int main(int argc, char** argv)
     int count = argc > 2 ? std::max(1, std::atoi(argv[2])) : 0;
     if (mode == "profile" && count) return profile(count, argc > 3 ? std::atoi(argv[3]) : 0);
     if (mode == "reload" && count) return reload(count);
+    if (mode == "reload-steps" && count) return reloadSteps(count);
     if (mode == "save" && count) return save(count);
     if (mode == "libraries" && count) return libraries(count);
     if (mode == "load" && argc == 3) return loadOne(argv[2]);
     if (mode == "memory" && count && argc == 5) return memory(count, argv[3], argv[4]);
+    if (mode == "rebuild" && count && argc == 5) return rebuild(count, argv[3], argv[4]);
     std::fprintf(stderr, "usage: bench_figures profile|reload|save|libraries RUNS | memory COMMANDS ornilo.exe "
                          "minimal.exe\n");
     return 2;
