@@ -80,13 +80,9 @@ static std::string shellDirectory(const std::string& file, const std::string& di
 // Programs start directly in the bar's own current directory; folders,
 // documents and addresses go to the shell's "Open" verb. Nothing started
 // is waited for or tracked.
-void runProgram(const std::string& file, const std::string& parameters, const std::string& directory)
+static void startFile(const std::string& file, const std::string& parameters, const std::string& directory,
+                      ULONG shellFlags)
 {
-    // An empty target (a shortcut to a shell folder, no documents folder)
-    // names nothing to start.
-    if (file.empty()) {
-        return;
-    }
     std::string commandLine = file[0] == '"' ? file : "\"" + file + "\"";
     if (!parameters.empty()) {
         commandLine += " " + parameters;
@@ -112,7 +108,7 @@ void runProgram(const std::string& file, const std::string& parameters, const st
     execute.cbSize = sizeof(execute);
     // A failed launch does nothing: no box of the shell's either, which
     // would also hold up the bar until someone closed it.
-    execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | shellFlags;
     execute.lpVerb = "Open";
     execute.lpFile = file.c_str();
     execute.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
@@ -122,6 +118,48 @@ void runProgram(const std::string& file, const std::string& parameters, const st
     if (ShellExecuteExA(&execute) && execute.hProcess) {
         CloseHandle(execute.hProcess);
     }
+}
+
+struct Launch {
+    std::string file;
+    std::string parameters;
+    std::string directory;
+};
+
+// The shell wants COM on the thread that asks it, and the thread must not
+// end before the shell has handed the request on.
+static DWORD WINAPI runLaunch(LPVOID parameter)
+{
+    Launch* launch = static_cast<Launch*>(parameter);
+    bool started = SUCCEEDED(CoInitialize(nullptr));
+    startFile(launch->file, launch->parameters, launch->directory, SEE_MASK_FLAG_DDEWAIT);
+    if (started) {
+        CoUninitialize();
+    }
+    delete launch;
+    return 0;
+}
+
+// A file on a network share or a removable drive may keep both ways of
+// starting waiting for the network's time-out, and a local start takes a
+// while too: every start runs on a worker of its own, so that the bar goes
+// on answering (and starting other entries) meanwhile.
+void runProgram(const std::string& file, const std::string& parameters, const std::string& directory)
+{
+    // An empty target (a shortcut to a shell folder, no documents folder)
+    // names nothing to start.
+    if (file.empty()) {
+        return;
+    }
+    Launch* launch = new Launch{file, parameters, directory};
+    HANDLE worker = CreateThread(nullptr, 0, runLaunch, launch, 0, nullptr);
+    if (!worker) {
+        // Without a worker it starts as it always did.
+        delete launch;
+        startFile(file, parameters, directory, 0);
+        return;
+    }
+    CloseHandle(worker);
 }
 
 void exitWindows(unsigned mode)

@@ -78,7 +78,7 @@ void buildPopupMenu()
     addSubMenu(35, kItemGerman, 36, kItemEnglish, 37);
     openSubMenu(label(38));
     addMenuItem(kItemAutostart, label(39));
-    setMenuItemState(kPopupMenu, kItemAutostart, fileExists(autostartShortcutPath()));
+    setMenuItemState(kPopupMenu, kItemAutostart, autostartShortcutExists());
     closeSubMenu();
     addMenuSeparator();
     addInformationMenu();

@@ -12,7 +12,7 @@
 namespace {
 
 struct Probe {
-    std::string path;
+    std::wstring path;
     WIN32_FILE_ATTRIBUTE_DATA data;
     bool found;
     HANDLE done;
@@ -32,7 +32,7 @@ DWORD WINAPI runProbe(LPVOID parameter)
     Probe* probe = static_cast<Probe*>(parameter);
     // No "insert a disk" box for a drive without its medium.
     UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS);
-    probe->found = GetFileAttributesExA(probe->path.c_str(), GetFileExInfoStandard, &probe->data) != FALSE;
+    probe->found = GetFileAttributesExW(probe->path.c_str(), GetFileExInfoStandard, &probe->data) != FALSE;
     SetErrorMode(oldMode);
     SetEvent(probe->done);
     releaseProbe(probe);
@@ -66,7 +66,7 @@ std::string rootOf(const std::string& path)
     return share == std::string::npos ? path + "\\" : path.substr(0, share + 1);
 }
 
-bool answersAtOnce(const std::string& root)
+bool rootAnswersAtOnce(const std::string& root)
 {
     if (root.empty()) {
         return true;
@@ -96,19 +96,14 @@ Waiting* waitingFor(const std::string& root)
     return nullptr;
 }
 
-FileAnswer answerOf(bool found, const WIN32_FILE_ATTRIBUTE_DATA& data, unsigned long long& written)
+FileAnswer answerOf(bool found)
 {
-    if (!found) {
-        return FileMissing;
-    }
-    written = static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32 |
-              data.ftLastWriteTime.dwLowDateTime;
-    return FileFound;
+    return found ? FileFound : FileMissing;
 }
 
 // Asked on a worker; unreachable when it has not answered within waitMs.
-FileAnswer probeFile(const std::string& path, const std::string& root, DWORD waitMs,
-                     unsigned long long& written)
+FileAnswer probeFile(const std::wstring& path, const std::string& root, DWORD waitMs,
+                     WIN32_FILE_ATTRIBUTE_DATA& data)
 {
     if (waitingFor(root)) {
         return FileUnreachable;
@@ -124,7 +119,8 @@ FileAnswer probeFile(const std::string& path, const std::string& root, DWORD wai
     }
     CloseHandle(worker);
     if (WaitForSingleObject(probe->done, waitMs) == WAIT_OBJECT_0) {
-        FileAnswer answer = answerOf(probe->found, probe->data, written);
+        data = probe->data;
+        FileAnswer answer = answerOf(probe->found);
         releaseProbe(probe);
         return answer;
     }
@@ -138,16 +134,57 @@ FileAnswer probeFile(const std::string& path, const std::string& root, DWORD wai
     return FileUnreachable;
 }
 
+std::wstring wideName(const std::string& path)
+{
+    int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    std::wstring wide(length > 0 ? static_cast<size_t>(length) : 1, L'\0');
+    if (length > 0) {
+        MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], length);
+    }
+    wide.resize(wide.size() - 1);
+    return wide;
+}
+
+// The root of a wide name, in the code page where it matters: the drive
+// letter and the separators are ASCII, and a lossy server name still tells
+// one share from another well enough to bound its wait.
+std::string plainRoot(const std::wstring& path)
+{
+    int length = WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string plain(length > 0 ? static_cast<size_t>(length) : 1, '\0');
+    if (length > 0) {
+        WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, &plain[0], length, nullptr, nullptr);
+    }
+    plain.resize(plain.size() - 1);
+    return rootOf(plain);
+}
+
+FileAnswer lookAt(const std::wstring& path, DWORD waitMs, WIN32_FILE_ATTRIBUTE_DATA& data)
+{
+    data = WIN32_FILE_ATTRIBUTE_DATA{};
+    std::string root = plainRoot(path);
+    if (!rootAnswersAtOnce(root)) {
+        return probeFile(path, root, waitMs, data);
+    }
+    return answerOf(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) != FALSE);
+}
+
 }  // namespace
 
 FileAnswer fileWriteTime(const std::string& path, DWORD waitMs, unsigned long long& written)
 {
-    written = 0;
-    std::string root = rootOf(path);
-    if (!answersAtOnce(root)) {
-        return probeFile(path, root, waitMs, written);
-    }
     WIN32_FILE_ATTRIBUTE_DATA data;
-    bool found = GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) != FALSE;
-    return answerOf(found, data, written);
+    FileAnswer answer = lookAt(wideName(path), waitMs, data);
+    written = answer != FileFound ? 0
+                                  : static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32 |
+                                        data.ftLastWriteTime.dwLowDateTime;
+    return answer;
+}
+
+FileAnswer fileAttributes(const std::wstring& path, DWORD waitMs, DWORD& attributes)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    FileAnswer answer = lookAt(path, waitMs, data);
+    attributes = answer == FileFound ? data.dwFileAttributes : INVALID_FILE_ATTRIBUTES;
+    return answer;
 }

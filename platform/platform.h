@@ -92,6 +92,9 @@ void startThread(void (*procedure)());
 // unreachable at once.
 enum FileAnswer { FileFound, FileMissing, FileUnreachable };
 FileAnswer fileWriteTime(const std::string& path, DWORD waitMs, unsigned long long& written);
+// The attributes of a file or folder (INVALID_FILE_ATTRIBUTES unless
+// found), asked the same way.
+FileAnswer fileAttributes(const std::wstring& path, DWORD waitMs, DWORD& attributes);
 enum BoxIcon { NoBoxIcon, WarningBoxIcon };
 void messageBox(const char* title, const char* text, BoxIcon icon);
 // The same box, without an icon, shown while faultingThread is stopped: its
@@ -101,12 +104,19 @@ bool resourceData(int resourceId, const void*& data, size_t& size);
 std::string executablePath();
 std::string userProfileFolder();  // ends in a backslash, empty when unknown
 // The user's Startup folder as the registry names it, without a trailing
-// backslash; empty when it names none that exists.
-std::string registeredStartupFolder();
+// backslash; empty when it names none that exists. The look at the folder
+// is bounded as fileAttributes' is: unreachable gives the name with the
+// answer FileUnreachable.
+std::string registeredStartupFolder(DWORD waitMs, FileAnswer& answer);
 // A wide name for the ANSI functions: the name itself when the code page
 // holds it, else its short (8.3) name, which opens the same file; the
 // lossy form when the file has no short name.
 std::string ansiPath(const std::wstring& wide);
+// The same, false (with the lossy form) when the name has neither form:
+// the ANSI functions open no file by it.
+bool openableAnsiPath(const std::wstring& wide, std::string& plain);
+// For tests: no file has a short name, as on a volume made without them.
+void refuseShortNames(bool refused);
 std::string ansiText(const std::wstring& wide);  // lossy: unknown characters become '?'
 
 // The class of the running Windows: 50 Windows 2000, 60 XP, 65 Server 2003,

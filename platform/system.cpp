@@ -166,23 +166,48 @@ static void keepExtensionCase(const std::wstring& longName, std::string& shortNa
     }
 }
 
-std::string ansiPath(const std::wstring& wide)
+// Tests take the short names away, as a volume without 8.3 names does
+// (Wine makes one up for every name).
+static bool shortNamesRefused = false;
+
+void refuseShortNames(bool refused)
 {
-    std::string plain;
-    if (ansiForm(wide, plain)) {
-        return plain;
+    shortNamesRefused = refused;
+}
+
+static DWORD shortPathName(const wchar_t* wide, wchar_t* shortName, DWORD length)
+{
+    if (shortNamesRefused) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
     }
-    DWORD length = GetShortPathNameW(wide.c_str(), nullptr, 0);
+    return GetShortPathNameW(wide, shortName, length);
+}
+
+bool openableAnsiPath(const std::wstring& wide, std::string& plain)
+{
+    if (ansiForm(wide, plain)) {
+        return true;
+    }
+    DWORD length = shortPathName(wide.c_str(), nullptr, 0);
     std::vector<wchar_t> shortName(length > 0 ? length : 1, L'\0');
-    if (length == 0 || GetShortPathNameW(wide.c_str(), shortName.data(), length) == 0) {
-        return plain;
+    if (length == 0 || shortPathName(wide.c_str(), shortName.data(), length) == 0) {
+        return false;
     }
     std::string shortPlain;
     if (!ansiForm(shortName.data(), shortPlain)) {
-        return plain;
+        return false;
     }
     keepExtensionCase(wide, shortPlain);
-    return shortPlain;
+    plain = shortPlain;
+    return true;
+}
+
+std::string ansiPath(const std::wstring& wide)
+{
+    std::string plain;
+    openableAnsiPath(wide, plain);
+    return plain;
 }
 
 // Where the system names it in the environment the shell need not be
@@ -216,8 +241,9 @@ std::string userProfileFolder()
 // Read as the shell reads it: the shell itself is not loaded for it, which
 // under Wine brings COM and the common controls along and doubles the time
 // to the first idle.
-std::string registeredStartupFolder()
+std::string registeredStartupFolder(DWORD waitMs, FileAnswer& answer)
 {
+    answer = FileMissing;
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders", 0,
                       KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
@@ -233,11 +259,17 @@ std::string registeredStartupFolder()
     }
     wchar_t folder[MAX_PATH] = L"";
     DWORD length = ExpandEnvironmentStringsW(value, folder, MAX_PATH);
-    DWORD attributes = length > 0 && length <= MAX_PATH ? GetFileAttributesW(folder) : INVALID_FILE_ATTRIBUTES;
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (length == 0 || length > MAX_PATH) {
         return std::string();
     }
-    std::string path = ansiPath(folder);
+    // A Start menu redirected to a server out of reach: the look is bounded
+    // like the faces' look, and the name is not asked for its short form.
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    answer = fileAttributes(folder, waitMs, attributes);
+    if (answer == FileFound && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        answer = FileMissing;
+    }
+    std::string path = answer == FileFound ? ansiPath(folder) : answer == FileUnreachable ? ansiText(folder) : "";
     while (!path.empty() && (path.back() == '\\' || path.back() == ' ')) {
         path.pop_back();
     }
