@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
+#include <shellapi.h>
 
 #include <atomic>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "actions/drop.h"
 #include "actions/launch.h"
 #include "actions/system_entries.h"
+#include "bar/slide.h"
 #include "records/app_state.h"
 #include "core/event_loop.h"
 #include "records/objects.h"
@@ -29,6 +31,7 @@ protected:
     void TearDown() override
     {
         fileStepHook = nullptr;
+        refuseShortNames(false);
         appState.desktopIconsWindow = nullptr;
         BarFixture::TearDown();
     }
@@ -163,6 +166,78 @@ TEST_F(Launcher, AddedSoundStartsBeforeTheEntryIsWritten)
     pumpUntil([] { return false; }, 100);
     EXPECT_EQ(addedSoundsPlayed(), 0);
     EXPECT_EQ(entryTable.count, 7);
+}
+
+// An HDROP as the shell gives it: one wide name.
+HDROP wideDrop(const std::wstring& path)
+{
+    const size_t bytes = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+    DROPFILES* files = static_cast<DROPFILES*>(GlobalLock(memory));
+    files->pFiles = sizeof(DROPFILES);
+    files->fWide = TRUE;
+    std::copy(path.begin(), path.end(), reinterpret_cast<wchar_t*>(files + 1));
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+// Short names can be switched off per volume (Windows 10 and 11 make none
+// on most volumes but the system one); Wine makes one up for every name,
+// so the missing short name is made in-process. A name the ANSI code page
+// cannot hold then has no form the program can open: its drop is refused
+// as on a taken slot, with no sound and no entry, while a name the code
+// page holds is stored as ever.
+TEST_F(Launcher, ADropWithNoNameTheProgramCanOpenIsRefused)
+{
+    // "Пётр" and "Ελένη": no single ANSI code page holds both.
+    const std::wstring foreign = L"\u041F\u0451\u0442\u0440 \u0395\u03BB\u03AD\u03BD\u03B7";
+    std::wstring folder(MAX_PATH, L'\0');
+    folder.resize(MultiByteToWideChar(CP_ACP, 0, profile.c_str(), -1, &folder[0], MAX_PATH) - 1);
+    const std::wstring program = folder + foreign + L".exe";
+    const std::wstring subfolder = folder + foreign;
+    std::wstring own(MAX_PATH, L'\0');
+    own.resize(GetModuleFileNameW(nullptr, &own[0], MAX_PATH));
+    ASSERT_TRUE(CopyFileW(own.c_str(), program.c_str(), FALSE));
+    ASSERT_TRUE(CreateDirectoryW(subfolder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CopyFileW(own.c_str(), (subfolder + L"\\x.exe").c_str(), FALSE));
+    const std::string plainProgram = profile + "Programm.exe";
+    ASSERT_TRUE(CopyFileA(ownExecutable().c_str(), plainProgram.c_str(), FALSE));
+    applySetting("sound", 1);
+    onArrowClicked();  // slots on screen, under the pointer
+    ASSERT_TRUE(pumpUntil([] { return barX() == 0; }));
+    const struct {
+        const char* name;
+        std::wstring path;
+        bool shortNames;
+        bool stored;
+    } cases[] = {
+        {"program outside the code page, no short name", program, false, false},
+        {"folder outside the code page, no short name", subfolder, false, false},
+        {"program in the code page, no short name", folder + L"Programm.exe", false, true},
+        {"program outside the code page, short name", program, true, true},
+    };
+    int slot = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        refuseShortNames(!c.shortNames);
+        forgetPlayedSounds();
+        rememberDrop(reinterpret_cast<WPARAM>(wideDrop(c.path)));
+        SetCursorPos(23 + 43 * slot + 20, 20);
+        scanSlots();
+        refuseShortNames(false);
+        pumpUntil([] { return false; }, 100);
+        EXPECT_EQ(addedSoundsPlayed(), c.stored ? 1 : 0);
+        const bool inList = entryTable.count > 0 && slotNumber(entryTable.slotText[entryTable.count - 1]) == slot;
+        EXPECT_EQ(inList, c.stored);
+        EXPECT_EQ(slotToolTip(slot) == "<no tool tip>", !c.stored) << slotToolTip(slot);
+        if (inList) {
+            const std::string target = entryTable.target[entryTable.count - 1];
+            EXPECT_EQ(target.find('?'), std::string::npos) << target;
+            EXPECT_NE(GetFileAttributesA(target.c_str()), INVALID_FILE_ATTRIBUTES) << target << " opens nothing";
+        }
+        EXPECT_TRUE(appState.pendingDropPath.empty());
+        ++slot;
+    }
 }
 
 std::string shortcutTo(const std::string& file, const std::string& target, bool shellFolder)
