@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bar/bar_window.h"
+#include "platform/platform.h"
 #include "records/app_state.h"
 #include "records/objects.h"
 #include "store/labels.h"
@@ -89,6 +90,10 @@ static void startFile(const std::string& file, const std::string& parameters, co
     }
     std::vector<char> writable(commandLine.begin(), commandLine.end());
     writable.push_back('\0');
+    // A program in the 64-bit system folder starts from there, as from
+    // Explorer, under the name it was stored with.
+    NativeFiles native = {};
+    std::string program = file[0] == '"' ? file : beginNativeFiles(file, native);
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -96,9 +101,10 @@ static void startFile(const std::string& file, const std::string& parameters, co
     PROCESS_INFORMATION process = {};
     // The bar keeps "no disk" boxes to itself; a program it starts gets
     // them as from Explorer (the error mode is otherwise inherited).
-    if (CreateProcessA(nullptr, writable.data(), nullptr, nullptr, FALSE,
+    if (CreateProcessA(program == file ? nullptr : program.c_str(), writable.data(), nullptr, nullptr, FALSE,
                        NORMAL_PRIORITY_CLASS | CREATE_DEFAULT_ERROR_MODE, nullptr,
                        directory.empty() ? nullptr : directory.c_str(), &startup, &process)) {
+        endNativeFiles(native);
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
         return;
@@ -110,7 +116,7 @@ static void startFile(const std::string& file, const std::string& parameters, co
     // would also hold up the bar until someone closed it.
     execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | shellFlags;
     execute.lpVerb = "Open";
-    execute.lpFile = file.c_str();
+    execute.lpFile = program.c_str();
     execute.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
     execute.lpDirectory = shellFolder.empty() ? nullptr : shellFolder.c_str();
     execute.nShow = SW_SHOWNORMAL;
@@ -118,6 +124,7 @@ static void startFile(const std::string& file, const std::string& parameters, co
     if (ShellExecuteExA(&execute) && execute.hProcess) {
         CloseHandle(execute.hProcess);
     }
+    endNativeFiles(native);
 }
 
 struct Launch {

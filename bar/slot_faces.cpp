@@ -43,7 +43,10 @@ struct FaceIcon {
 
 HICON extractIcon(const std::string& file, int index)
 {
-    HICON icon = ExtractIconA(GetModuleHandleA(nullptr), file.c_str(), static_cast<UINT>(index));
+    NativeFiles native;
+    std::string name = beginNativeFiles(file, native);
+    HICON icon = ExtractIconA(GetModuleHandleA(nullptr), name.c_str(), static_cast<UINT>(index));
+    endNativeFiles(native);
     // 1 means "not a file with icons"; treat it like none.
     return reinterpret_cast<UINT_PTR>(icon) > 1 ? icon : nullptr;
 }

@@ -174,7 +174,10 @@ FileAnswer lookAt(const std::wstring& path, DWORD waitMs, WIN32_FILE_ATTRIBUTE_D
 FileAnswer fileWriteTime(const std::string& path, DWORD waitMs, unsigned long long& written)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    FileAnswer answer = lookAt(wideName(path), waitMs, data);
+    NativeFiles native;
+    std::string name = beginNativeFiles(path, native);
+    FileAnswer answer = lookAt(wideName(name), waitMs, data);
+    endNativeFiles(native);
     written = answer != FileFound ? 0
                                   : static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32 |
                                         data.ftLastWriteTime.dwLowDateTime;

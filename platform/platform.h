@@ -119,6 +119,21 @@ bool openableAnsiPath(const std::wstring& wide, std::string& plain);
 void refuseShortNames(bool refused);
 std::string ansiText(const std::wstring& wide);  // lossy: unknown characters become '?'
 
+// A 32-bit program on 64-bit Windows: a name in the system folder, as a
+// 64-bit program sees it (through "Sysnative"); any other name, and every
+// name elsewhere, as it is. Where there is no Sysnative the name stays and
+// the file-system redirection is off for the calling thread until
+// endNativeFiles. The stored names never change.
+struct NativeFiles {
+    bool redirectionOff;
+    void* oldValue;
+};
+std::string beginNativeFiles(const std::string& path, NativeFiles& state);
+void endNativeFiles(NativeFiles& state);
+DWORD nativeFileAttributes(const std::string& path);  // GetFileAttributesA so
+// For tests: 1 runs as under WOW64, 0 as not, -1 as the system says.
+void overrideWow64(int wow64);
+
 // The class of the running Windows: 50 Windows 2000, 60 XP, 65 Server 2003,
 // 100 later or unknown (older systems have classes of their own).
 int osVersionClass(bool known, unsigned long platformId, unsigned long major, unsigned long minor);

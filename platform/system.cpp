@@ -276,6 +276,101 @@ std::string registeredStartupFolder(DWORD waitMs, FileAnswer& answer)
     return path;
 }
 
+// A 32-bit program on 64-bit Windows sees SysWOW64 where a name says
+// System32, so a program that exists only in the 64-bit system folder
+// would neither show its icon nor start. Tests pretend to run so (their
+// x86_64 programs never do).
+static int wow64Override = -1;
+
+void overrideWow64(int wow64)
+{
+    wow64Override = wow64;
+}
+
+typedef BOOL(WINAPI* IsWow64ProcessCall)(HANDLE, PBOOL);
+typedef BOOL(WINAPI* RedirectionCall)(PVOID*);
+typedef BOOL(WINAPI* RevertCall)(PVOID);
+
+static void* kernelFunction(const char* name)
+{
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    return kernel ? reinterpret_cast<void*>(GetProcAddress(kernel, name)) : nullptr;
+}
+
+// Windows 2000 and the 32-bit XP have no IsWow64Process: never redirected.
+static bool runsUnderWow64()
+{
+    if (wow64Override >= 0) {
+        return wow64Override != 0;
+    }
+    static int answer = -1;
+    if (answer < 0) {
+        IsWow64ProcessCall isWow64 = reinterpret_cast<IsWow64ProcessCall>(kernelFunction("IsWow64Process"));
+        BOOL wow64 = FALSE;
+        answer = isWow64 && isWow64(GetCurrentProcess(), &wow64) && wow64 ? 1 : 0;
+    }
+    return answer == 1;
+}
+
+// The length of the system folder's name at the start of path (0 unless
+// path lies in it), and the folder's "Sysnative" alias beside it.
+static size_t systemFolderPrefix(const std::string& path, std::string& native)
+{
+    char folder[MAX_PATH] = "";
+    UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH || path.size() <= length || (path[length] != '\\' && path[length] != '/') ||
+        lstrcmpiA(path.substr(0, length).c_str(), folder) != 0) {
+        return 0;
+    }
+    std::string system = folder;
+    size_t slash = system.find_last_of('\\');
+    if (slash == std::string::npos) {
+        return 0;
+    }
+    native = system.substr(0, slash) + "\\Sysnative";
+    return length;
+}
+
+std::string beginNativeFiles(const std::string& path, NativeFiles& state)
+{
+    state.redirectionOff = false;
+    state.oldValue = nullptr;
+    std::string native;
+    size_t prefix = runsUnderWow64() ? systemFolderPrefix(path, native) : 0;
+    if (prefix == 0) {
+        return path;
+    }
+    if (GetFileAttributesA(native.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        return native + path.substr(prefix);
+    }
+    // XP x64 without its update has no Sysnative: the redirection is
+    // switched off for this thread until endNativeFiles.
+    RedirectionCall disable = reinterpret_cast<RedirectionCall>(kernelFunction("Wow64DisableWow64FsRedirection"));
+    state.redirectionOff = disable && disable(&state.oldValue);
+    return path;
+}
+
+void endNativeFiles(NativeFiles& state)
+{
+    if (!state.redirectionOff) {
+        return;
+    }
+    RevertCall revert = reinterpret_cast<RevertCall>(kernelFunction("Wow64RevertWow64FsRedirection"));
+    if (revert) {
+        revert(state.oldValue);
+    }
+    state.redirectionOff = false;
+}
+
+DWORD nativeFileAttributes(const std::string& path)
+{
+    NativeFiles native;
+    std::string name = beginNativeFiles(path, native);
+    DWORD attributes = GetFileAttributesA(name.c_str());
+    endNativeFiles(native);
+    return attributes;
+}
+
 // Tests set a class to see the faces and items of another system.
 static int versionClassOverride = 0;
 
