@@ -119,6 +119,10 @@ build_preset() {  # build_preset name
 
 # Functions that Windows 2000/XP lack (first shipped with Vista or later).
 newer_functions='GetTickCount64|InitializeSRWLock|AcquireSRWLock.*|ReleaseSRWLock.*|TryAcquireSRWLock.*|InitializeConditionVariable|SleepConditionVariable.*|WakeConditionVariable|WakeAllConditionVariable|InitOnce.*|Fls(Alloc|Free|GetValue|SetValue)|CreateSymbolicLink.*|GetFinalPathNameByHandle.*|CompareStringEx|LCMapStringEx|GetLocaleInfoEx|GetUserDefaultLocaleName|CreateEventEx.*|CreateMutexEx.*|CreateSemaphoreEx.*|CreateWaitableTimerEx.*|InitializeCriticalSectionEx|SetFileInformationByHandle|GetFileInformationByHandleEx|QueryFullProcessImageName.*|CancelIoEx|GetErrorMode|RegGetValue.*|RegDeleteTree.*|RegSetKeyValue.*|SHGetKnownFolderPath|SHCreateItemFromParsingName|TaskDialog.*|SetProcessDPIAware|ChangeWindowMessageFilter.*|GetSystemTimePreciseAsFileTime|CreateThreadpool.*|SubmitThreadpoolWork|GetCurrentProcessorNumber|Wow64DisableWow64FsRedirection|Wow64RevertWow64FsRedirection|GetDpiFor.*|SetThreadDescription|AddDllDirectory|SetDefaultDllDirectories|GetThreadId|GetProcessIdOfThread'
+# Kernel functions the program looks up by name at run time (GetProcAddress)
+# and does without where they are missing; the kernel is never delay-loaded,
+# so their names in the exe are no imports.
+run_time_lookups='Wow64DisableWow64FsRedirection|Wow64RevertWow64FsRedirection'
 system_dlls='kernel32|user32|gdi32|shell32|comctl32|comdlg32|ole32|oleaut32|advapi32|winmm|msvcrt|shlwapi|version|ws2_32|wsock32|msimg32|imm32|uxtheme'
 
 check_shipped_exe() {
@@ -160,7 +164,8 @@ check_shipped_exe() {
   local functions newer
   functions="$(sed -n '/^[[:space:]]*DLL Name:/,/^$/p' <<<"$dump" |
                sed -nE 's/^[[:space:]]+[0-9a-f]+[[:space:]]+[0-9]+[[:space:]]+([A-Za-z_][A-Za-z0-9_@]*)$/\1/p')"
-  newer="$(grep -xE "$newer_functions" <<<"$functions"$'\n'"$texts" | sort -u | tr '\n' ' ')"
+  newer="$(grep -xE "$newer_functions" <<<"$functions"$'\n'"$(grep -vxE "$run_time_lookups" <<<"$texts")" |
+           sort -u | tr '\n' ' ')"
   echo "imported functions: $(wc -l <<<"$functions")"
   if [ -z "$functions" ]; then
     record FAILED "shipped exe functions" "no imported functions found"
