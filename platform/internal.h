@@ -2,6 +2,8 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 const int kMaxWindows = 16;
 const int kMaxGadgets = 1024;
 const int kMaxImages = 256;
@@ -27,3 +29,9 @@ void releaseGadgets();
 void releaseImages();
 void releaseMenus();
 void releaseWindows();
+// The store reaches files under wideStoreStandIn() (a name with '?' for
+// letters the code page lacks) by the wide name wideStoreFolder(); both end
+// in a backslash, and both are empty while the profile folder has an ANSI
+// form.
+const std::string& wideStoreStandIn();
+const std::wstring& wideStoreFolder();

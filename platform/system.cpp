@@ -229,9 +229,40 @@ static std::wstring profileFolderWide()
     return found ? path : L"";
 }
 
+// A profile folder the ANSI functions cannot open (no code-page form, no
+// short name: a volume made without 8.3 names) still holds the program's
+// two files: the store knows it by a stand-in name, '?' for every letter
+// the code page lacks, and reaches it by its wide name.
+static std::string storeStandIn;
+static std::wstring storeWideFolder;
+
+const std::string& wideStoreStandIn()
+{
+    return storeStandIn;
+}
+
+const std::wstring& wideStoreFolder()
+{
+    return storeWideFolder;
+}
+
 std::string userProfileFolder()
 {
-    std::string folder = ansiPath(profileFolderWide());
+    std::wstring wide = profileFolderWide();
+    if (!wide.empty() && wide.back() != L'\\') {
+        wide += L'\\';
+    }
+    std::string folder;
+    if (!openableAnsiPath(wide, folder)) {
+        int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0, "?", nullptr);
+        std::vector<char> standIn(length > 0 ? length : 1, '\0');
+        if (length > 0) {
+            WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, standIn.data(), length, "?", nullptr);
+        }
+        folder = standIn.data();
+        storeStandIn = folder;
+        storeWideFolder = wide;
+    }
     if (!folder.empty() && folder.back() != '\\') {
         folder += '\\';
     }
