@@ -14,20 +14,36 @@
 #include "records/objects.h"
 #include "store/labels.h"
 
+struct Launch {
+    std::string file;
+    std::string parameters;
+    std::string directory;
+};
+
+static void startLaunches(const std::vector<Launch>& launches);
+
+// Starts waiting for the worker of a click; null while none is collected.
+static std::vector<Launch>* collected = nullptr;
+
 // Only slot buttons of this bar launch: a hand-edited slot line such as
-// "-89" must not turn the arrow or the slider into a launcher.
+// "-89" must not turn the arrow or the slider into a launcher. The entries
+// of one slot start in the order of the list, one after the other.
 void launchSlot(int gadget)
 {
     if (!isSlotGadget(gadget)) {
         return;
     }
     int slot = gadget - kFirstSlotGadget;
+    std::vector<Launch> launches;
+    collected = &launches;
     // Launching never changes the table, so its count holds for the walk.
     for (int i = 0; i < entryTable.count; ++i) {
         if (slotNumber(entryTable.slotText[i]) == slot) {
             launchTarget(entryTable.target[i]);
         }
     }
+    collected = nullptr;
+    startLaunches(launches);
 }
 
 static void showDesktopIconsAndExit(unsigned mode)
@@ -127,30 +143,44 @@ static void startFile(const std::string& file, const std::string& parameters, co
     endNativeFiles(native);
 }
 
-struct Launch {
-    std::string file;
-    std::string parameters;
-    std::string directory;
-};
-
 // The shell wants COM on the thread that asks it, and the thread must not
 // end before the shell has handed the request on.
-static DWORD WINAPI runLaunch(LPVOID parameter)
+static DWORD WINAPI runLaunches(LPVOID parameter)
 {
-    Launch* launch = static_cast<Launch*>(parameter);
+    std::vector<Launch>* launches = static_cast<std::vector<Launch>*>(parameter);
     bool started = SUCCEEDED(CoInitialize(nullptr));
-    startFile(launch->file, launch->parameters, launch->directory, SEE_MASK_FLAG_DDEWAIT);
+    for (const Launch& launch : *launches) {
+        startFile(launch.file, launch.parameters, launch.directory, SEE_MASK_FLAG_DDEWAIT);
+    }
     if (started) {
         CoUninitialize();
     }
-    delete launch;
+    delete launches;
     return 0;
 }
 
 // A file on a network share or a removable drive may keep both ways of
 // starting waiting for the network's time-out, and a local start takes a
-// while too: every start runs on a worker of its own, so that the bar goes
-// on answering (and starting other entries) meanwhile.
+// while too: the starts of a click run on a worker of their own, so that
+// the bar goes on answering (and starting other entries) meanwhile.
+static void startLaunches(const std::vector<Launch>& launches)
+{
+    if (launches.empty()) {
+        return;
+    }
+    std::vector<Launch>* copy = new std::vector<Launch>(launches);
+    HANDLE worker = CreateThread(nullptr, 0, runLaunches, copy, 0, nullptr);
+    if (!worker) {
+        // Without a worker they start as they always did.
+        delete copy;
+        for (const Launch& launch : launches) {
+            startFile(launch.file, launch.parameters, launch.directory, 0);
+        }
+        return;
+    }
+    CloseHandle(worker);
+}
+
 void runProgram(const std::string& file, const std::string& parameters, const std::string& directory)
 {
     // An empty target (a shortcut to a shell folder, no documents folder)
@@ -158,15 +188,12 @@ void runProgram(const std::string& file, const std::string& parameters, const st
     if (file.empty()) {
         return;
     }
-    Launch* launch = new Launch{file, parameters, directory};
-    HANDLE worker = CreateThread(nullptr, 0, runLaunch, launch, 0, nullptr);
-    if (!worker) {
-        // Without a worker it starts as it always did.
-        delete launch;
-        startFile(file, parameters, directory, 0);
+    Launch launch = {file, parameters, directory};
+    if (collected) {
+        collected->push_back(launch);
         return;
     }
-    CloseHandle(worker);
+    startLaunches(std::vector<Launch>(1, launch));
 }
 
 void exitWindows(unsigned mode)
