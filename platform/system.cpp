@@ -322,12 +322,6 @@ typedef BOOL(WINAPI* IsWow64ProcessCall)(HANDLE, PBOOL);
 typedef BOOL(WINAPI* RedirectionCall)(PVOID*);
 typedef BOOL(WINAPI* RevertCall)(PVOID);
 
-static void* kernelFunction(const char* name)
-{
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    return kernel ? reinterpret_cast<void*>(GetProcAddress(kernel, name)) : nullptr;
-}
-
 // Windows 2000 and the 32-bit XP have no IsWow64Process: never redirected.
 static bool runsUnderWow64()
 {
@@ -336,7 +330,8 @@ static bool runsUnderWow64()
     }
     static int answer = -1;
     if (answer < 0) {
-        IsWow64ProcessCall isWow64 = reinterpret_cast<IsWow64ProcessCall>(kernelFunction("IsWow64Process"));
+        IsWow64ProcessCall isWow64 = reinterpret_cast<IsWow64ProcessCall>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "IsWow64Process")));
         BOOL wow64 = FALSE;
         answer = isWow64 && isWow64(GetCurrentProcess(), &wow64) && wow64 ? 1 : 0;
     }
@@ -376,7 +371,8 @@ std::string beginNativeFiles(const std::string& path, NativeFiles& state)
     }
     // XP x64 without its update has no Sysnative: the redirection is
     // switched off for this thread until endNativeFiles.
-    RedirectionCall disable = reinterpret_cast<RedirectionCall>(kernelFunction("Wow64DisableWow64FsRedirection"));
+    RedirectionCall disable = reinterpret_cast<RedirectionCall>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "Wow64DisableWow64FsRedirection")));
     state.redirectionOff = disable && disable(&state.oldValue);
     return path;
 }
@@ -386,7 +382,8 @@ void endNativeFiles(NativeFiles& state)
     if (!state.redirectionOff) {
         return;
     }
-    RevertCall revert = reinterpret_cast<RevertCall>(kernelFunction("Wow64RevertWow64FsRedirection"));
+    RevertCall revert = reinterpret_cast<RevertCall>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "Wow64RevertWow64FsRedirection")));
     if (revert) {
         revert(state.oldValue);
     }
