@@ -11,15 +11,50 @@
 #include "records/objects.h"
 #include "platform/platform.h"
 
-// Without a Startup folder the path would be "\Ornilo.lnk" at the root of
-// whatever drive is current: no shortcut is better than one there.
-std::string autostartShortcutPath()
+static std::wstring wideText(const std::string& text)
 {
-    std::string folder = registeredStartupFolder();
-    if (folder.empty()) {
+    int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(length > 0 ? static_cast<size_t>(length) : 1, L'\0');
+    if (length > 0) {
+        MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
+    }
+    wide.resize(wide.size() - 1);
+    return wide;
+}
+
+// How long a Startup folder on a drive or share that does not answer may
+// hold up a menu build: the bound of the faces' look.
+const DWORD kStartupFolderWaitMs = 300;
+
+// Without a Startup folder the path would be "\Ornilo.lnk" at the root of
+// whatever drive is current: no shortcut is better than one there. A folder
+// that did not answer in time is not asked of the shell either (it would
+// wait for the same server).
+static std::string startupShortcut(FileAnswer& folderAnswer)
+{
+    std::string folder = registeredStartupFolder(kStartupFolderWaitMs, folderAnswer);
+    if (folder.empty() && folderAnswer != FileUnreachable) {
         folder = specialFolderPath(kFolderStartup);
     }
     return folder.empty() ? std::string() : folder + "\\Ornilo.lnk";
+}
+
+std::string autostartShortcutPath()
+{
+    FileAnswer folderAnswer;
+    return startupShortcut(folderAnswer);
+}
+
+bool autostartShortcutExists()
+{
+    FileAnswer folderAnswer;
+    std::string shortcut = startupShortcut(folderAnswer);
+    if (shortcut.empty() || folderAnswer == FileUnreachable) {
+        return false;
+    }
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    return fileAttributes(wideText(shortcut), kStartupFolderWaitMs, attributes) == FileFound &&
+           (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 bool fileExists(const std::string& path)
@@ -34,16 +69,6 @@ bool fileExists(const std::string& path)
     }
     FindClose(scan);
     return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-static std::wstring wideText(const std::string& text)
-{
-    int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring wide(length > 0 ? static_cast<size_t>(length) : 1, L'\0');
-    if (length > 0) {
-        MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
-    }
-    return wide;
 }
 
 static void saveLink(IShellLinkA* link, const std::string& shortcutFile)
@@ -118,14 +143,16 @@ static void removeWindowsSwitchOff()
 
 bool autostartOn()
 {
-    return fileExists(autostartShortcutPath()) && !switchedOffByWindows();
+    return autostartShortcutExists() && !switchedOffByWindows();
 }
 
 // The mark says what the user chose last; the file follows it.
 void toggleAutostart()
 {
-    std::string shortcut = autostartShortcutPath();
-    if (shortcut.empty()) {
+    FileAnswer folderAnswer;
+    std::string shortcut = startupShortcut(folderAnswer);
+    // A folder out of reach would hold up the bar for the write as well.
+    if (shortcut.empty() || folderAnswer == FileUnreachable) {
         setMenuItemState(kPopupMenu, kItemAutostart, false);
         return;
     }

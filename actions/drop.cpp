@@ -22,7 +22,10 @@ static bool isFolder(const std::string& path)
     }
     pattern += "*.*";
     WIN32_FIND_DATAA found;
-    HANDLE scan = FindFirstFileA(pattern.c_str(), &found);
+    NativeFiles native;
+    std::string name = beginNativeFiles(pattern, native);
+    HANDLE scan = FindFirstFileA(name.c_str(), &found);
+    endNativeFiles(native);
     if (scan == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -81,7 +84,7 @@ static bool wideFileExists(const wchar_t* path)
 // name of the file they name opens it.
 static void readWideTarget(IShellLinkA* link, ShortcutInfo& info)
 {
-    if (info.targetPath.empty() || GetFileAttributesA(info.targetPath.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (info.targetPath.empty() || nativeFileAttributes(info.targetPath) != INVALID_FILE_ATTRIBUTES) {
         return;
     }
     IShellLinkW* wide = nullptr;
@@ -198,7 +201,7 @@ static bool startsItsOwnWay(const ShortcutInfo& shortcut)
 static std::string shortcutEntry(const std::string& shortcutPath, const ShortcutInfo& shortcut)
 {
     const std::string& target = shortcut.targetPath;
-    if (shortcut.advertised || target.empty() || GetFileAttributesA(target.c_str()) == INVALID_FILE_ATTRIBUTES ||
+    if (shortcut.advertised || target.empty() || nativeFileAttributes(target) == INVALID_FILE_ATTRIBUTES ||
         startsItsOwnWay(shortcut)) {
         return shortcutPath;
     }

@@ -14,20 +14,36 @@
 #include "records/objects.h"
 #include "store/labels.h"
 
+struct Launch {
+    std::string file;
+    std::string parameters;
+    std::string directory;
+};
+
+static void startLaunches(const std::vector<Launch>& launches);
+
+// Starts waiting for the worker of a click; null while none is collected.
+static std::vector<Launch>* collected = nullptr;
+
 // Only slot buttons of this bar launch: a hand-edited slot line such as
-// "-89" must not turn the arrow or the slider into a launcher.
+// "-89" must not turn the arrow or the slider into a launcher. The entries
+// of one slot start in the order of the list, one after the other.
 void launchSlot(int gadget)
 {
     if (!isSlotGadget(gadget)) {
         return;
     }
     int slot = gadget - kFirstSlotGadget;
+    std::vector<Launch> launches;
+    collected = &launches;
     // Launching never changes the table, so its count holds for the walk.
     for (int i = 0; i < entryTable.count; ++i) {
         if (slotNumber(entryTable.slotText[i]) == slot) {
             launchTarget(entryTable.target[i]);
         }
     }
+    collected = nullptr;
+    startLaunches(launches);
 }
 
 static void showDesktopIconsAndExit(unsigned mode)
@@ -79,19 +95,19 @@ static std::string shellDirectory(const std::string& file, const std::string& di
 // Programs start directly in the bar's own current directory; folders,
 // documents and addresses go to the shell's "Open" verb. Nothing started
 // is waited for or tracked.
-void runProgram(const std::string& file, const std::string& parameters, const std::string& directory)
+static void startFile(const std::string& file, const std::string& parameters, const std::string& directory,
+                      ULONG shellFlags)
 {
-    // An empty target (a shortcut to a shell folder, no documents folder)
-    // names nothing to start.
-    if (file.empty()) {
-        return;
-    }
     std::string commandLine = file[0] == '"' ? file : "\"" + file + "\"";
     if (!parameters.empty()) {
         commandLine += " " + parameters;
     }
     std::vector<char> writable(commandLine.begin(), commandLine.end());
     writable.push_back('\0');
+    // A program in the 64-bit system folder starts from there, as from
+    // Explorer, under the name it was stored with.
+    NativeFiles native = {};
+    std::string program = file[0] == '"' ? file : beginNativeFiles(file, native);
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -99,9 +115,10 @@ void runProgram(const std::string& file, const std::string& parameters, const st
     PROCESS_INFORMATION process = {};
     // The bar keeps "no disk" boxes to itself; a program it starts gets
     // them as from Explorer (the error mode is otherwise inherited).
-    if (CreateProcessA(nullptr, writable.data(), nullptr, nullptr, FALSE,
+    if (CreateProcessA(program == file ? nullptr : program.c_str(), writable.data(), nullptr, nullptr, FALSE,
                        NORMAL_PRIORITY_CLASS | CREATE_DEFAULT_ERROR_MODE, nullptr,
                        directory.empty() ? nullptr : directory.c_str(), &startup, &process)) {
+        endNativeFiles(native);
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
         return;
@@ -111,9 +128,9 @@ void runProgram(const std::string& file, const std::string& parameters, const st
     execute.cbSize = sizeof(execute);
     // A failed launch does nothing: no box of the shell's either, which
     // would also hold up the bar until someone closed it.
-    execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | shellFlags;
     execute.lpVerb = "Open";
-    execute.lpFile = file.c_str();
+    execute.lpFile = program.c_str();
     execute.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
     execute.lpDirectory = shellFolder.empty() ? nullptr : shellFolder.c_str();
     execute.nShow = SW_SHOWNORMAL;
@@ -121,6 +138,60 @@ void runProgram(const std::string& file, const std::string& parameters, const st
     if (ShellExecuteExA(&execute) && execute.hProcess) {
         CloseHandle(execute.hProcess);
     }
+    endNativeFiles(native);
+}
+
+// The shell wants COM on the thread that asks it, and the thread must not
+// end before the shell has handed the request on.
+static DWORD WINAPI runLaunches(LPVOID parameter)
+{
+    std::vector<Launch>* launches = static_cast<std::vector<Launch>*>(parameter);
+    bool started = SUCCEEDED(CoInitialize(nullptr));
+    for (const Launch& launch : *launches) {
+        startFile(launch.file, launch.parameters, launch.directory, SEE_MASK_FLAG_DDEWAIT);
+    }
+    if (started) {
+        CoUninitialize();
+    }
+    delete launches;
+    return 0;
+}
+
+// A file on a network share or a removable drive may keep both ways of
+// starting waiting for the network's time-out, and a local start takes a
+// while too: the starts of a click run on a worker of their own, so that
+// the bar goes on answering (and starting other entries) meanwhile.
+static void startLaunches(const std::vector<Launch>& launches)
+{
+    if (launches.empty()) {
+        return;
+    }
+    std::vector<Launch>* copy = new std::vector<Launch>(launches);
+    HANDLE worker = CreateThread(nullptr, 0, runLaunches, copy, 0, nullptr);
+    if (!worker) {
+        // Without a worker they start as they always did.
+        delete copy;
+        for (const Launch& launch : launches) {
+            startFile(launch.file, launch.parameters, launch.directory, 0);
+        }
+        return;
+    }
+    CloseHandle(worker);
+}
+
+void runProgram(const std::string& file, const std::string& parameters, const std::string& directory)
+{
+    // An empty target (a shortcut to a shell folder, no documents folder)
+    // names nothing to start.
+    if (file.empty()) {
+        return;
+    }
+    Launch launch = {file, parameters, directory};
+    if (collected) {
+        collected->push_back(launch);
+        return;
+    }
+    startLaunches(std::vector<Launch>(1, launch));
 }
 
 void exitWindows(unsigned mode)

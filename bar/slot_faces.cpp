@@ -62,15 +62,21 @@ HICON extractIcon(const std::string& file, int index)
     if (isOnlineOnly(file)) {
         return nullptr;
     }
+    NativeFiles native;
+    std::string name = beginNativeFiles(file, native);
+    HICON icon = nullptr;
     ExtractSizedIcons extract = sizedIconExtractor();
     if (extract) {
-        HICON icon = nullptr;
         UINT id = 0;
-        UINT found = extract(file.c_str(), index, kFaceIconSize, kFaceIconSize, &icon, &id, 1, 0);
+        UINT found = extract(name.c_str(), index, kFaceIconSize, kFaceIconSize, &icon, &id, 1, 0);
         // 0xFFFFFFFF: no such file; 0: no icon at that index.
-        return found == 1 ? icon : nullptr;
+        if (found != 1) {
+            icon = nullptr;
+        }
+    } else {
+        icon = ExtractIconA(GetModuleHandleA(nullptr), name.c_str(), static_cast<UINT>(index));
     }
-    HICON icon = ExtractIconA(GetModuleHandleA(nullptr), file.c_str(), static_cast<UINT>(index));
+    endNativeFiles(native);
     // 1 means "not a file with icons"; treat it like none.
     return reinterpret_cast<UINT_PTR>(icon) > 1 ? icon : nullptr;
 }

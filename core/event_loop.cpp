@@ -39,15 +39,19 @@ void reloadBar()
 
 // Only the first file of a drop counts; it waits for a slot under the pointer.
 // A name outside the code page is kept in its short form, which opens the
-// same file; the long name still says what kind of file it is.
-static void rememberDrop(WPARAM param)
+// same file; the long name still says what kind of file it is. A name with
+// no short form either would be stored with '?' for its letters, naming
+// nothing: such a drop is refused, as on a taken slot.
+void rememberDrop(WPARAM param)
 {
     HDROP drop = reinterpret_cast<HDROP>(param);
     wchar_t path[MAX_PATH] = L"";
     if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) > 0 && DragQueryFileW(drop, 0, path, MAX_PATH) > 0) {
-        appState.pendingDropPath = ansiPath(path);
+        std::string plain;
+        bool openable = openableAnsiPath(path, plain);
+        appState.pendingDropPath = openable ? plain : std::string();
         std::string longName = ansiText(path);
-        appState.pendingDropLongName = longName == appState.pendingDropPath ? std::string() : longName;
+        appState.pendingDropLongName = !openable || longName == plain ? std::string() : longName;
     }
     DragFinish(drop);
 }

@@ -12,7 +12,7 @@
 namespace {
 
 struct Probe {
-    std::string path;
+    std::wstring path;
     WIN32_FILE_ATTRIBUTE_DATA data;
     bool found;
     HANDLE done;
@@ -32,7 +32,7 @@ DWORD WINAPI runProbe(LPVOID parameter)
     Probe* probe = static_cast<Probe*>(parameter);
     // No "insert a disk" box for a drive without its medium.
     UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS);
-    probe->found = GetFileAttributesExA(probe->path.c_str(), GetFileExInfoStandard, &probe->data) != FALSE;
+    probe->found = GetFileAttributesExW(probe->path.c_str(), GetFileExInfoStandard, &probe->data) != FALSE;
     SetErrorMode(oldMode);
     SetEvent(probe->done);
     releaseProbe(probe);
@@ -91,7 +91,7 @@ UINT driveType(const std::string& root)
     return drive.type;
 }
 
-bool answersAtOnce(const std::string& root)
+bool rootAnswersAtOnce(const std::string& root)
 {
     if (root.empty()) {
         return true;
@@ -125,22 +125,17 @@ Waiting* waitingFor(const std::string& root)
 // FILE_ATTRIBUTE_RECALL_ON_OPEN and FILE_ATTRIBUTE_RECALL_ON_DATA_ACCESS.
 const DWORD kDataElsewhere = 0x1000 | 0x40000 | 0x400000;
 
-FileAnswer answerOf(bool found, const WIN32_FILE_ATTRIBUTE_DATA& data, unsigned long long& written)
+FileAnswer answerOf(bool found, const WIN32_FILE_ATTRIBUTE_DATA& data)
 {
     if (!found) {
         return FileMissing;
     }
-    if (data.dwFileAttributes & kDataElsewhere) {
-        return FileOnlineOnly;
-    }
-    written = static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32 |
-              data.ftLastWriteTime.dwLowDateTime;
-    return FileFound;
+    return (data.dwFileAttributes & kDataElsewhere) ? FileOnlineOnly : FileFound;
 }
 
 // Asked on a worker; unreachable when it has not answered within waitMs.
-FileAnswer probeFile(const std::string& path, const std::string& root, DWORD waitMs,
-                     unsigned long long& written)
+FileAnswer probeFile(const std::wstring& path, const std::string& root, DWORD waitMs,
+                     WIN32_FILE_ATTRIBUTE_DATA& data)
 {
     if (waitingFor(root)) {
         return FileUnreachable;
@@ -156,7 +151,8 @@ FileAnswer probeFile(const std::string& path, const std::string& root, DWORD wai
     }
     CloseHandle(worker);
     if (WaitForSingleObject(probe->done, waitMs) == WAIT_OBJECT_0) {
-        FileAnswer answer = answerOf(probe->found, probe->data, written);
+        data = probe->data;
+        FileAnswer answer = answerOf(probe->found, probe->data);
         releaseProbe(probe);
         return answer;
     }
@@ -170,18 +166,68 @@ FileAnswer probeFile(const std::string& path, const std::string& root, DWORD wai
     return FileUnreachable;
 }
 
+std::wstring wideName(const std::string& path)
+{
+    int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    std::wstring wide(length > 0 ? static_cast<size_t>(length) : 1, L'\0');
+    if (length > 0) {
+        MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], length);
+    }
+    wide.resize(wide.size() - 1);
+    return wide;
+}
+
+// The root of a wide name, in the code page where it matters: the drive
+// letter and the separators are ASCII, and a lossy server name still tells
+// one share from another well enough to bound its wait.
+std::string plainRoot(const std::wstring& path)
+{
+    int length = WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string plain(length > 0 ? static_cast<size_t>(length) : 1, '\0');
+    if (length > 0) {
+        WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, &plain[0], length, nullptr, nullptr);
+    }
+    plain.resize(plain.size() - 1);
+    return rootOf(plain);
+}
+
+FileAnswer lookAt(const std::wstring& path, DWORD waitMs, WIN32_FILE_ATTRIBUTE_DATA& data)
+{
+    data = WIN32_FILE_ATTRIBUTE_DATA{};
+    std::string root = plainRoot(path);
+    if (!rootAnswersAtOnce(root)) {
+        return probeFile(path, root, waitMs, data);
+    }
+    bool found = GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) != FALSE;
+    return answerOf(found, data);
+}
+
 }  // namespace
 
 FileAnswer fileWriteTime(const std::string& path, DWORD waitMs, unsigned long long& written)
 {
-    written = 0;
-    std::string root = rootOf(path);
-    if (!answersAtOnce(root)) {
-        return probeFile(path, root, waitMs, written);
-    }
     WIN32_FILE_ATTRIBUTE_DATA data;
-    bool found = GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) != FALSE;
-    return answerOf(found, data, written);
+    NativeFiles native;
+    std::string name = beginNativeFiles(path, native);
+    FileAnswer answer = lookAt(wideName(name), waitMs, data);
+    endNativeFiles(native);
+    written = answer != FileFound ? 0
+                                  : static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32 |
+                                        data.ftLastWriteTime.dwLowDateTime;
+    return answer;
+}
+
+FileAnswer fileAttributes(const std::wstring& path, DWORD waitMs, DWORD& attributes)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    FileAnswer answer = lookAt(path, waitMs, data);
+    // Only the attributes are asked for here: a file kept online only is
+    // found as any other (nothing of its data is read).
+    if (answer == FileOnlineOnly) {
+        answer = FileFound;
+    }
+    attributes = answer == FileFound ? data.dwFileAttributes : INVALID_FILE_ATTRIBUTES;
+    return answer;
 }
 
 bool isOnlineOnly(const std::string& path)

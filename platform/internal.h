@@ -2,6 +2,8 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 const int kMaxWindows = 16;
 const int kMaxGadgets = 1024;
 const int kMaxImages = 256;
@@ -29,3 +31,9 @@ void releaseMenus();
 void releaseWindows();
 // Drops the current folder from the search for libraries loaded by name.
 void limitLibrarySearch();
+// The store reaches files under wideStoreStandIn() (a name with '?' for
+// letters the code page lacks) by the wide name wideStoreFolder(); both end
+// in a backslash, and both are empty while the profile folder has an ANSI
+// form.
+const std::string& wideStoreStandIn();
+const std::wstring& wideStoreFolder();

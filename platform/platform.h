@@ -115,6 +115,9 @@ enum FileAnswer { FileFound, FileMissing, FileUnreachable, FileOnlineOnly };
 FileAnswer fileWriteTime(const std::string& path, DWORD waitMs, unsigned long long& written);
 // The same test for a file asked at once (one on a drive that answers).
 bool isOnlineOnly(const std::string& path);
+// The attributes of a file or folder (INVALID_FILE_ATTRIBUTES unless
+// found), asked the same way.
+FileAnswer fileAttributes(const std::wstring& path, DWORD waitMs, DWORD& attributes);
 enum BoxIcon { NoBoxIcon, WarningBoxIcon };
 void messageBox(const char* title, const char* text, BoxIcon icon);
 // The same box, without an icon, shown while faultingThread is stopped: its
@@ -124,16 +127,38 @@ bool resourceData(int resourceId, const void*& data, size_t& size);
 std::string executablePath();
 std::string userProfileFolder();  // ends in a backslash, empty when unknown
 // The user's Startup folder as the registry names it, without a trailing
-// backslash; empty when it names none that exists.
-std::string registeredStartupFolder();
+// backslash; empty when it names none that exists. The look at the folder
+// is bounded as fileAttributes' is: unreachable gives the name with the
+// answer FileUnreachable.
+std::string registeredStartupFolder(DWORD waitMs, FileAnswer& answer);
 // A wide name for the ANSI functions: the name itself when the code page
 // holds it, else its short (8.3) name, which opens the same file; the
 // lossy form when the file has no short name.
 std::string ansiPath(const std::wstring& wide);
+// The same, false (with the lossy form) when the name has neither form:
+// the ANSI functions open no file by it.
+bool openableAnsiPath(const std::wstring& wide, std::string& plain);
+// For tests: no file has a short name, as on a volume made without them.
+void refuseShortNames(bool refused);
 std::string ansiText(const std::wstring& wide);  // lossy: unknown characters become '?'
 // Whether a file name ends in this extension (".exe"), letter case aside,
 // as Windows compares names: "WINWORD.EXE" is a program.
 bool hasExtension(const std::string& name, const char* extension);
+
+// A 32-bit program on 64-bit Windows: a name in the system folder, as a
+// 64-bit program sees it (through "Sysnative"); any other name, and every
+// name elsewhere, as it is. Where there is no Sysnative the name stays and
+// the file-system redirection is off for the calling thread until
+// endNativeFiles. The stored names never change.
+struct NativeFiles {
+    bool redirectionOff;
+    void* oldValue;
+};
+std::string beginNativeFiles(const std::string& path, NativeFiles& state);
+void endNativeFiles(NativeFiles& state);
+DWORD nativeFileAttributes(const std::string& path);  // GetFileAttributesA so
+// For tests: 1 runs as under WOW64, 0 as not, -1 as the system says.
+void overrideWow64(int wow64);
 
 // The class of the running Windows: 50 Windows 2000, 60 XP, 65 Server 2003,
 // 100 later or unknown (older systems have classes of their own).

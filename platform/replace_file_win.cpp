@@ -4,9 +4,32 @@
 
 #include <string>
 
+#include "platform/internal.h"
 #include "store/file_io.h"
 
 namespace {
+
+// A profile folder whose name has no form in the ANSI code page (and no
+// short name) is known to the store by a stand-in with '?' for the letters
+// the code page lacks, which no real file name holds; its files are opened
+// by the folder's wide name.
+std::wstring storeName(const std::string& path)
+{
+    const std::string& standIn = wideStoreStandIn();
+    std::wstring prefix;
+    std::string rest = path;
+    if (!standIn.empty() && path.compare(0, standIn.size(), standIn) == 0) {
+        prefix = wideStoreFolder();
+        rest = path.substr(standIn.size());
+    }
+    int length = MultiByteToWideChar(CP_ACP, 0, rest.c_str(), -1, nullptr, 0);
+    std::wstring wide(length > 0 ? static_cast<size_t>(length) : 1, L'\0');
+    if (length > 0) {
+        MultiByteToWideChar(CP_ACP, 0, rest.c_str(), -1, &wide[0], length);
+    }
+    wide.resize(wide.size() - 1);
+    return prefix + wide;
+}
 
 const DWORD kMoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
 const DWORD kRetryWaitMs = 10;
@@ -16,7 +39,7 @@ const DWORD kRetryWaitMs = 10;
 // tells them apart, so a refused write fails at once instead of waiting.
 bool isReadOnly(const std::string& path)
 {
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = GetFileAttributesW(storeName(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
@@ -53,7 +76,7 @@ CopyResult copyInPlace(const std::string& from, const std::string& to)
     if (!readWholeFile(from, bytes) || bytes.size() > 0x7FFFFFFF) {
         return Refused;
     }
-    HANDLE file = CreateFileA(to.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+    HANDLE file = CreateFileW(storeName(to).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
@@ -84,7 +107,7 @@ CopyResult copyInPlace(const std::string& from, const std::string& to)
 // file whose blocks never reached the disk.
 void flushToDisk(const std::string& path)
 {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+    HANDLE file = CreateFileW(storeName(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         FlushFileBuffers(file);
@@ -96,7 +119,7 @@ void flushToDisk(const std::string& path)
 void discardTemporary(const std::string& from, const std::string& to)
 {
     if (!isMarkedMidCopy(to)) {
-        DeleteFileA(from.c_str());
+        DeleteFileW(storeName(from).c_str());
     }
 }
 
@@ -120,7 +143,7 @@ bool replaceFile(const std::string& from, const std::string& to)
         if (attempt > 0) {
             Sleep(kRetryWaitMs);
         }
-        if (MoveFileExA(from.c_str(), to.c_str(), kMoveFlags)) {
+        if (MoveFileExW(storeName(from).c_str(), storeName(to).c_str(), kMoveFlags)) {
             return true;
         }
         if (!heldOrRefused(GetLastError())) {
@@ -135,4 +158,15 @@ bool replaceFile(const std::string& from, const std::string& to)
     discardTemporary(from, to);
     fileStep();
     return copied == Copied;
+}
+
+std::FILE* openFile(const std::string& path, const char* mode)
+{
+    std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
+    return _wfopen(storeName(path).c_str(), wideMode.c_str());
+}
+
+bool removeFile(const std::string& path)
+{
+    return _wremove(storeName(path).c_str()) == 0;
 }

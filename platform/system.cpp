@@ -189,23 +189,48 @@ static void keepExtensionCase(const std::wstring& longName, std::string& shortNa
     }
 }
 
-std::string ansiPath(const std::wstring& wide)
+// Tests take the short names away, as a volume without 8.3 names does
+// (Wine makes one up for every name).
+static bool shortNamesRefused = false;
+
+void refuseShortNames(bool refused)
 {
-    std::string plain;
-    if (ansiForm(wide, plain)) {
-        return plain;
+    shortNamesRefused = refused;
+}
+
+static DWORD shortPathName(const wchar_t* wide, wchar_t* shortName, DWORD length)
+{
+    if (shortNamesRefused) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
     }
-    DWORD length = GetShortPathNameW(wide.c_str(), nullptr, 0);
+    return GetShortPathNameW(wide, shortName, length);
+}
+
+bool openableAnsiPath(const std::wstring& wide, std::string& plain)
+{
+    if (ansiForm(wide, plain)) {
+        return true;
+    }
+    DWORD length = shortPathName(wide.c_str(), nullptr, 0);
     std::vector<wchar_t> shortName(length > 0 ? length : 1, L'\0');
-    if (length == 0 || GetShortPathNameW(wide.c_str(), shortName.data(), length) == 0) {
-        return plain;
+    if (length == 0 || shortPathName(wide.c_str(), shortName.data(), length) == 0) {
+        return false;
     }
     std::string shortPlain;
     if (!ansiForm(shortName.data(), shortPlain)) {
-        return plain;
+        return false;
     }
     keepExtensionCase(wide, shortPlain);
-    return shortPlain;
+    plain = shortPlain;
+    return true;
+}
+
+std::string ansiPath(const std::wstring& wide)
+{
+    std::string plain;
+    openableAnsiPath(wide, plain);
+    return plain;
 }
 
 // Where the system names it in the environment the shell need not be
@@ -227,9 +252,40 @@ static std::wstring profileFolderWide()
     return found ? path : L"";
 }
 
+// A profile folder the ANSI functions cannot open (no code-page form, no
+// short name: a volume made without 8.3 names) still holds the program's
+// two files: the store knows it by a stand-in name, '?' for every letter
+// the code page lacks, and reaches it by its wide name.
+static std::string storeStandIn;
+static std::wstring storeWideFolder;
+
+const std::string& wideStoreStandIn()
+{
+    return storeStandIn;
+}
+
+const std::wstring& wideStoreFolder()
+{
+    return storeWideFolder;
+}
+
 std::string userProfileFolder()
 {
-    std::string folder = ansiPath(profileFolderWide());
+    std::wstring wide = profileFolderWide();
+    if (!wide.empty() && wide.back() != L'\\') {
+        wide += L'\\';
+    }
+    std::string folder;
+    if (!openableAnsiPath(wide, folder)) {
+        int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0, "?", nullptr);
+        std::vector<char> standIn(length > 0 ? length : 1, '\0');
+        if (length > 0) {
+            WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, standIn.data(), length, "?", nullptr);
+        }
+        folder = standIn.data();
+        storeStandIn = folder;
+        storeWideFolder = wide;
+    }
     if (!folder.empty() && folder.back() != '\\') {
         folder += '\\';
     }
@@ -239,8 +295,9 @@ std::string userProfileFolder()
 // Read as the shell reads it: the shell itself is not loaded for it, which
 // under Wine brings COM and the common controls along and doubles the time
 // to the first idle.
-std::string registeredStartupFolder()
+std::string registeredStartupFolder(DWORD waitMs, FileAnswer& answer)
 {
+    answer = FileMissing;
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders", 0,
                       KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
@@ -256,15 +313,113 @@ std::string registeredStartupFolder()
     }
     wchar_t folder[MAX_PATH] = L"";
     DWORD length = ExpandEnvironmentStringsW(value, folder, MAX_PATH);
-    DWORD attributes = length > 0 && length <= MAX_PATH ? GetFileAttributesW(folder) : INVALID_FILE_ATTRIBUTES;
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (length == 0 || length > MAX_PATH) {
         return std::string();
     }
-    std::string path = ansiPath(folder);
+    // A Start menu redirected to a server out of reach: the look is bounded
+    // like the faces' look, and the name is not asked for its short form.
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    answer = fileAttributes(folder, waitMs, attributes);
+    if (answer == FileFound && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        answer = FileMissing;
+    }
+    std::string path = answer == FileFound ? ansiPath(folder) : answer == FileUnreachable ? ansiText(folder) : "";
     while (!path.empty() && (path.back() == '\\' || path.back() == ' ')) {
         path.pop_back();
     }
     return path;
+}
+
+// A 32-bit program on 64-bit Windows sees SysWOW64 where a name says
+// System32, so a program that exists only in the 64-bit system folder
+// would neither show its icon nor start. Tests pretend to run so (their
+// x86_64 programs never do).
+static int wow64Override = -1;
+
+void overrideWow64(int wow64)
+{
+    wow64Override = wow64;
+}
+
+typedef BOOL(WINAPI* IsWow64ProcessCall)(HANDLE, PBOOL);
+typedef BOOL(WINAPI* RedirectionCall)(PVOID*);
+typedef BOOL(WINAPI* RevertCall)(PVOID);
+
+// Windows 2000 and the 32-bit XP have no IsWow64Process: never redirected.
+static bool runsUnderWow64()
+{
+    if (wow64Override >= 0) {
+        return wow64Override != 0;
+    }
+    static int answer = -1;
+    if (answer < 0) {
+        IsWow64ProcessCall isWow64 = reinterpret_cast<IsWow64ProcessCall>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "IsWow64Process")));
+        BOOL wow64 = FALSE;
+        answer = isWow64 && isWow64(GetCurrentProcess(), &wow64) && wow64 ? 1 : 0;
+    }
+    return answer == 1;
+}
+
+// The length of the system folder's name at the start of path (0 unless
+// path lies in it), and the folder's "Sysnative" alias beside it.
+static size_t systemFolderPrefix(const std::string& path, std::string& native)
+{
+    char folder[MAX_PATH] = "";
+    UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH || path.size() <= length || (path[length] != '\\' && path[length] != '/') ||
+        lstrcmpiA(path.substr(0, length).c_str(), folder) != 0) {
+        return 0;
+    }
+    std::string system = folder;
+    size_t slash = system.find_last_of('\\');
+    if (slash == std::string::npos) {
+        return 0;
+    }
+    native = system.substr(0, slash) + "\\Sysnative";
+    return length;
+}
+
+std::string beginNativeFiles(const std::string& path, NativeFiles& state)
+{
+    state.redirectionOff = false;
+    state.oldValue = nullptr;
+    std::string native;
+    size_t prefix = runsUnderWow64() ? systemFolderPrefix(path, native) : 0;
+    if (prefix == 0) {
+        return path;
+    }
+    if (GetFileAttributesA(native.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        return native + path.substr(prefix);
+    }
+    // XP x64 without its update has no Sysnative: the redirection is
+    // switched off for this thread until endNativeFiles.
+    RedirectionCall disable = reinterpret_cast<RedirectionCall>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "Wow64DisableWow64FsRedirection")));
+    state.redirectionOff = disable && disable(&state.oldValue);
+    return path;
+}
+
+void endNativeFiles(NativeFiles& state)
+{
+    if (!state.redirectionOff) {
+        return;
+    }
+    RevertCall revert = reinterpret_cast<RevertCall>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "Wow64RevertWow64FsRedirection")));
+    if (revert) {
+        revert(state.oldValue);
+    }
+    state.redirectionOff = false;
+}
+
+DWORD nativeFileAttributes(const std::string& path)
+{
+    NativeFiles native;
+    std::string name = beginNativeFiles(path, native);
+    DWORD attributes = GetFileAttributesA(name.c_str());
+    endNativeFiles(native);
+    return attributes;
 }
 
 // Tests set a class to see the faces and items of another system.

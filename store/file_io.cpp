@@ -16,7 +16,7 @@ void fileStep()
 bool readWholeFile(const std::string& path, std::string& bytes)
 {
     bytes.clear();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = openFile(path, "rb");
     if (!file)
         return false;
     char buffer[16384];
@@ -35,7 +35,7 @@ bool readWholeFile(const std::string& path, std::string& bytes)
 
 bool writeWholeFile(const std::string& path, const std::string& bytes)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = openFile(path, "wb");
     if (!file)
         return false;
     fileStep();
@@ -49,7 +49,7 @@ bool writeWholeFile(const std::string& path, const std::string& bytes)
 
 bool isMarkedMidCopy(const std::string& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = openFile(path, "rb");
     if (!file)
         return false;
     int first = std::fgetc(file);
@@ -59,7 +59,7 @@ bool isMarkedMidCopy(const std::string& path)
 
 bool deleteFile(const std::string& path)
 {
-    bool ok = std::remove(path.c_str()) == 0;
+    bool ok = removeFile(path);
     fileStep();
     return ok;
 }
@@ -67,7 +67,7 @@ bool deleteFile(const std::string& path)
 bool fileIsPresent(const std::string& path)
 {
     errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = openFile(path, "rb");
     if (file) {
         std::fclose(file);
         return true;

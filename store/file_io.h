@@ -1,6 +1,7 @@
 // Whole-file reads and writes for the profile files. Plain standard C++;
 // only replaceFile differs per system (see replace_file_*.cpp).
 #pragma once
+#include <cstdio>
 #include <string>
 
 // Reads every byte of path. False when the file cannot be opened.
@@ -24,6 +25,11 @@ const char kInterruptedCopyMark = '\0';
 bool isMarkedMidCopy(const std::string& path);
 
 bool deleteFile(const std::string& path);
+// std::fopen and std::remove, per system like replaceFile: on Windows a
+// profile folder whose name has no form in the ANSI code page is reached
+// through the wide file functions.
+std::FILE* openFile(const std::string& path, const char* mode);
+bool removeFile(const std::string& path);
 // True unless the file is known to be absent: a file that exists but cannot
 // be opened (locked, no permission) counts as present, so that nothing
 // mistakes it for a first run and overwrites it.

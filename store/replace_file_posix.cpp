@@ -12,3 +12,13 @@ bool replaceFile(const std::string& from, const std::string& to)
         deleteFile(from);
     return false;
 }
+
+std::FILE* openFile(const std::string& path, const char* mode)
+{
+    return std::fopen(path.c_str(), mode);
+}
+
+bool removeFile(const std::string& path)
+{
+    return std::remove(path.c_str()) == 0;
+}

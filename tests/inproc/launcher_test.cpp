@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
+#include <shellapi.h>
 
 #include <atomic>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "actions/drop.h"
 #include "actions/launch.h"
 #include "actions/system_entries.h"
+#include "bar/slide.h"
 #include "records/app_state.h"
 #include "core/event_loop.h"
 #include "records/objects.h"
@@ -29,6 +31,8 @@ protected:
     void TearDown() override
     {
         fileStepHook = nullptr;
+        refuseShortNames(false);
+        overrideWow64(-1);
         BarFixture::TearDown();
     }
 
@@ -217,6 +221,78 @@ TEST_F(Launcher, ADropOnATakenSlotPlaysNoSoundAndChangesNothing)
     EXPECT_EQ(addedSoundsPlayed(), 1) << "the refused drop played the sound too";
 }
 
+// An HDROP as the shell gives it: one wide name.
+HDROP wideDrop(const std::wstring& path)
+{
+    const size_t bytes = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+    DROPFILES* files = static_cast<DROPFILES*>(GlobalLock(memory));
+    files->pFiles = sizeof(DROPFILES);
+    files->fWide = TRUE;
+    std::copy(path.begin(), path.end(), reinterpret_cast<wchar_t*>(files + 1));
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+// Short names can be switched off per volume (Windows 10 and 11 make none
+// on most volumes but the system one); Wine makes one up for every name,
+// so the missing short name is made in-process. A name the ANSI code page
+// cannot hold then has no form the program can open: its drop is refused
+// as on a taken slot, with no sound and no entry, while a name the code
+// page holds is stored as ever.
+TEST_F(Launcher, ADropWithNoNameTheProgramCanOpenIsRefused)
+{
+    // "Пётр" and "Ελένη": no single ANSI code page holds both.
+    const std::wstring foreign = L"\u041F\u0451\u0442\u0440 \u0395\u03BB\u03AD\u03BD\u03B7";
+    std::wstring folder(MAX_PATH, L'\0');
+    folder.resize(MultiByteToWideChar(CP_ACP, 0, profile.c_str(), -1, &folder[0], MAX_PATH) - 1);
+    const std::wstring program = folder + foreign + L".exe";
+    const std::wstring subfolder = folder + foreign;
+    std::wstring own(MAX_PATH, L'\0');
+    own.resize(GetModuleFileNameW(nullptr, &own[0], MAX_PATH));
+    ASSERT_TRUE(CopyFileW(own.c_str(), program.c_str(), FALSE));
+    ASSERT_TRUE(CreateDirectoryW(subfolder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CopyFileW(own.c_str(), (subfolder + L"\\x.exe").c_str(), FALSE));
+    const std::string plainProgram = profile + "Programm.exe";
+    ASSERT_TRUE(CopyFileA(ownExecutable().c_str(), plainProgram.c_str(), FALSE));
+    applySetting("sound", 1);
+    onArrowClicked();  // slots on screen, under the pointer
+    ASSERT_TRUE(pumpUntil([] { return barX() == 0; }));
+    const struct {
+        const char* name;
+        std::wstring path;
+        bool shortNames;
+        bool stored;
+    } cases[] = {
+        {"program outside the code page, no short name", program, false, false},
+        {"folder outside the code page, no short name", subfolder, false, false},
+        {"program in the code page, no short name", folder + L"Programm.exe", false, true},
+        {"program outside the code page, short name", program, true, true},
+    };
+    int slot = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        refuseShortNames(!c.shortNames);
+        forgetPlayedSounds();
+        rememberDrop(reinterpret_cast<WPARAM>(wideDrop(c.path)));
+        SetCursorPos(23 + 43 * slot + 20, 20);
+        scanSlots();
+        refuseShortNames(false);
+        pumpUntil([] { return false; }, 100);
+        EXPECT_EQ(addedSoundsPlayed(), c.stored ? 1 : 0);
+        const bool inList = entryTable.count > 0 && slotNumber(entryTable.slotText[entryTable.count - 1]) == slot;
+        EXPECT_EQ(inList, c.stored);
+        EXPECT_EQ(slotToolTip(slot) == "<no tool tip>", !c.stored) << slotToolTip(slot);
+        if (inList) {
+            const std::string target = entryTable.target[entryTable.count - 1];
+            EXPECT_EQ(target.find('?'), std::string::npos) << target;
+            EXPECT_NE(GetFileAttributesA(target.c_str()), INVALID_FILE_ATTRIBUTES) << target << " opens nothing";
+        }
+        EXPECT_TRUE(appState.pendingDropPath.empty());
+        ++slot;
+    }
+}
+
 std::string shortcutTo(const std::string& file, const std::string& target, bool shellFolder)
 {
     CoInitialize(nullptr);
@@ -240,6 +316,94 @@ std::string shortcutTo(const std::string& file, const std::string& target, bool 
     link->Release();
     CoUninitialize();
     return file;
+}
+
+// The lines the recorder wrote: its own path, tab, its command line, ...
+std::vector<std::string> recordedLaunches(const std::string& log)
+{
+    std::vector<std::string> lines;
+    std::ifstream file(log);
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    return lines;
+}
+
+// A 32-bit bar on 64-bit Windows sees SysWOW64 where Explorer's path says
+// System32. The x86_64 test program never runs under WoW64, and Wine gives
+// its 64-bit programs no "Sysnative" folder, so both are made here: the bar
+// is told it runs under WoW64, and a real Sysnative folder holds what the
+// 64-bit system folder holds (a program with a face, and the recorder). A
+// machine that runs the i686 exe would show this under the WoW64 Wine.
+TEST_F(Launcher, ProgramsOnlyInThe64BitSystemFolderShowAndStartUnderWow64)
+{
+    char system[MAX_PATH] = "";
+    ASSERT_GT(GetSystemDirectoryA(system, MAX_PATH), 0u);
+    const std::string systemFolder = system;
+    const std::string native = systemFolder.substr(0, systemFolder.find_last_of('\\')) + "\\Sysnative";
+    char self[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string recorder = self;
+    recorder = recorder.substr(0, recorder.find_last_of('\\'));
+    recorder = recorder.substr(0, recorder.find_last_of('\\')) + "\\wine\\ornilo_recorder.exe";
+    ASSERT_NE(GetFileAttributesA(recorder.c_str()), INVALID_FILE_ATTRIBUTES) << "no recorder at " << recorder;
+    ASSERT_TRUE(CreateDirectoryA(native.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    const std::string pictured = "OrniloBild64.exe", started = "OrniloStart64.exe";
+    ASSERT_TRUE(CopyFileA(ownExecutable().c_str(), (native + "\\" + pictured).c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(recorder.c_str(), (native + "\\" + started).c_str(), FALSE));
+    // Explorer's names for them: in System32, where a 32-bit program finds nothing.
+    const std::string picturedPath = systemFolder + "\\" + pictured;
+    const std::string startedPath = systemFolder + "\\" + started;
+    ASSERT_EQ(GetFileAttributesA(picturedPath.c_str()), INVALID_FILE_ATTRIBUTES);
+    const std::string shortcut = shortcutTo(profile + "Bild64.lnk", picturedPath, false);
+    const std::string log = profile + "starts.txt";
+    SetEnvironmentVariableA("ORNILO_RECORDER_LOG", log.c_str());
+    HICON icon = ExtractIconA(GetModuleHandleA(nullptr), ownExecutable().c_str(), 0);
+    ASSERT_NE(icon, nullptr);
+    const struct {
+        const char* name;
+        int wow64;
+        bool found;  // face, shortcut target and start
+    } cases[] = {
+        {"under WoW64", 1, true},
+        {"on a system that does not redirect", 0, false},
+    };
+    int slot = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        overrideWow64(c.wow64);
+        DeleteFileA(log.c_str());
+        drop(picturedPath, slot);
+        drop(shortcut, slot + 1);
+        drop(startedPath, slot + 2);
+        const std::vector<std::string> stored = storedEntryLines();
+        ASSERT_GE(stored.size(), 6u);
+        const std::vector<std::string> expected = {std::to_string(slot), picturedPath, std::to_string(slot + 1),
+                                                   c.found ? picturedPath : shortcut, std::to_string(slot + 2),
+                                                   startedPath};
+        EXPECT_EQ(std::vector<std::string>(stored.end() - 6, stored.end()), expected);
+        reloadBar();
+        if (c.found) {
+            EXPECT_EQ(slotPixels(slot), expectedFace(plainBackground(), icon, 4, 4)) << "not the program's own face";
+            EXPECT_EQ(slotPixels(slot + 1), expectedFace(plainBackground(), icon, 4, 4)) << "not the program's own face";
+        } else {
+            EXPECT_EQ(slotPixels(slot), expectedFace(plainBackground(), ownIcon(kImageFallback), 5, 5));
+        }
+        launchSlot(kFirstSlotGadget + slot + 2);
+        std::vector<std::string> launches;
+        pumpUntil([&] { return !(launches = recordedLaunches(log)).empty(); }, c.found ? 10000 : 2000);
+        ASSERT_EQ(launches.size(), c.found ? 1u : 0u);
+        if (c.found) {
+            // The program from the 64-bit folder, with the command line of the stored name.
+            const std::string line = launches[0];
+            EXPECT_NE(line.find("\t" + native + "\\" + started + "\t"), std::string::npos) << line;
+            EXPECT_NE(line.find("\t\"" + startedPath + "\"\t"), std::string::npos) << line;
+        }
+        slot += 3;
+    }
+    SetEnvironmentVariableA("ORNILO_RECORDER_LOG", nullptr);
+    DestroyIcon(icon);
+    DeleteFileA((native + "\\" + pictured).c_str());
+    DeleteFileA((native + "\\" + started).c_str());
+    RemoveDirectoryA(native.c_str());
 }
 
 // A path that fits two kinds is stored once, by the first step that fits.

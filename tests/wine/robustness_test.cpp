@@ -17,6 +17,7 @@ using namespace harness;
 namespace {
 
 const char kShellLinkServer[] = "CLSID\\{00021401-0000-0000-C000-000000000046}\\InprocServer32";
+const int kItemSoundOn = 15;
 const int kItemSoundOff = 16;
 const int kItemExit = 0;
 const int kItemAutostart = 34;
@@ -324,6 +325,196 @@ TEST_F(HungShare, EntriesOnAShareThatNeverAnswersDoNotHoldUpTheBar)
     EXPECT_EQ(log.waitFor(1).size(), 1u) << "the local entry did not start";
 
     // Once the share fails at once, the program ends as ever.
+    share.stop();
+    ASSERT_TRUE(PostMessageA(window, WM_COMMAND, kItemExit, 0));
+    DWORD code = 1234;
+    EXPECT_TRUE(bar.waitForExit(10000, &code));
+    EXPECT_EQ(code, 0u);
+}
+
+// The user's Startup folder as "User Shell Folders" names it, set for one
+// test and put back as it was.
+class StartupFolderValue {
+public:
+    explicit StartupFolderValue(const std::string& folder)
+    {
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr) !=
+            ERROR_SUCCESS) {
+            key_ = nullptr;
+            return;
+        }
+        char old[MAX_PATH * 2] = "";
+        DWORD size = sizeof(old) - 1;
+        had_ = RegQueryValueExA(key_, "Startup", nullptr, &type_, reinterpret_cast<BYTE*>(old), &size) ==
+               ERROR_SUCCESS;
+        old_ = old;
+        set_ = RegSetValueExA(key_, "Startup", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                              static_cast<DWORD>(folder.size() + 1)) == ERROR_SUCCESS;
+    }
+    ~StartupFolderValue()
+    {
+        if (!key_) return;
+        if (had_)
+            RegSetValueExA(key_, "Startup", 0, type_, reinterpret_cast<const BYTE*>(old_.c_str()),
+                           static_cast<DWORD>(old_.size() + 1));
+        else
+            RegDeleteValueA(key_, "Startup");
+        RegCloseKey(key_);
+    }
+    bool set() const { return set_; }
+    StartupFolderValue(const StartupFolderValue&) = delete;
+    StartupFolderValue& operator=(const StartupFolderValue&) = delete;
+
+private:
+    static constexpr const char* kKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    HKEY key_ = nullptr;
+    bool had_ = false, set_ = false;
+    DWORD type_ = REG_SZ;
+    std::string old_;
+};
+
+// Sends the bar one message after another from a thread of its own and
+// keeps the longest time the bar took to answer one (a message it never
+// answered counts as the time it was waited for).
+class AnswerWatch {
+public:
+    explicit AnswerWatch(HWND bar) : bar_(bar)
+    {
+        stop_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        thread_ = CreateThread(nullptr, 0, watch, this, 0, nullptr);
+    }
+    ~AnswerWatch() { finish(); }
+    // The longest wait for an answer, in ms, once the watch has ended.
+    DWORD finish()
+    {
+        if (thread_) {
+            SetEvent(stop_);
+            WaitForSingleObject(thread_, INFINITE);
+            CloseHandle(thread_);
+            CloseHandle(stop_);
+            thread_ = nullptr;
+        }
+        return longest_;
+    }
+    AnswerWatch(const AnswerWatch&) = delete;
+    AnswerWatch& operator=(const AnswerWatch&) = delete;
+
+private:
+    static DWORD WINAPI watch(LPVOID parameter)
+    {
+        AnswerWatch* w = static_cast<AnswerWatch*>(parameter);
+        while (WaitForSingleObject(w->stop_, 10) == WAIT_TIMEOUT) {
+            LARGE_INTEGER frequency, before, after;
+            QueryPerformanceFrequency(&frequency);
+            QueryPerformanceCounter(&before);
+            DWORD_PTR answer = 0;
+            SendMessageTimeoutA(w->bar_, WM_NULL, 0, 0, SMTO_NORMAL, kGiveUpMs, &answer);
+            QueryPerformanceCounter(&after);
+            DWORD ms = static_cast<DWORD>((after.QuadPart - before.QuadPart) * 1000 / frequency.QuadPart);
+            if (ms > w->longest_) w->longest_ = ms;
+        }
+        return 0;
+    }
+    static const UINT kGiveUpMs = 3000;
+    HWND bar_;
+    HANDLE stop_ = nullptr, thread_ = nullptr;
+    DWORD longest_ = 0;
+};
+
+// The bound for the bar's answers while the share hangs: 100 ms, or twice
+// what the same steps took without the share on this machine in this run.
+DWORD answerBound(DWORD withoutShareMs)
+{
+    return withoutShareMs * 2 > 100 ? withoutShareMs * 2 : 100;
+}
+
+// Menu commands that rebuild the bar and its menu, which looks for the
+// "Start with Windows" shortcut each time; then a click on a local entry.
+DWORD rebuildTwiceAndClick(HWND window, const LaunchLog& log, size_t launches)
+{
+    AnswerWatch watch(window);
+    EXPECT_TRUE(chooseRebuildingItem(window, kItemSoundOff, 10000)) << "a menu command waits for the share";
+    EXPECT_TRUE(chooseRebuildingItem(window, kItemSoundOn, 10000)) << "a menu command waits for the share";
+    clickSlot(window, 0);
+    EXPECT_EQ(log.waitFor(launches).size(), launches) << "the local entry did not start";
+    return watch.finish();
+}
+
+// A Start menu redirected to a server out of reach: the start waits for it
+// once, every later menu build not at all, and the bar starts its local
+// entries meanwhile.
+TEST_F(HungShare, AStartupFolderOnTheShareHoldsUpNoMenuCommand)
+{
+    LaunchLog log;
+    TempFolder files("Ornilo Netz Start");
+    writeEntries({{"0", placeRecorder(files.path(), "Lokal.exe")}});
+    DWORD normal = 0;
+    {
+        Program bar;
+        HWND window = bar.waitForBar();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(settle(window));
+        normal = rebuildTwiceAndClick(window, log, 1);
+        ASSERT_TRUE(PostMessageA(window, WM_COMMAND, kItemExit, 0));
+        DWORD code = 1234;
+        ASSERT_TRUE(bar.waitForExit(10000, &code));
+    }
+    HungNetworkShare share;
+    ASSERT_TRUE(share.mounted()) << "no share that never answers: " << share.reason();
+    StartupFolderValue startup("\\\\ornilo-nas\\share\\Startmen\xFC\\Autostart");
+    ASSERT_TRUE(startup.set());
+    Program bar;
+    HWND window = bar.waitForBar(10000);
+    ASSERT_NE(window, nullptr) << "the start waits for the Startup folder";
+    ASSERT_TRUE(settle(window)) << "the start waits for the Startup folder";
+    const DWORD longest = rebuildTwiceAndClick(window, log, 2);
+    std::printf("[ figures  ] longest wait for an answer: %lu ms with the Startup folder on the hung share, "
+                "%lu ms with it at home\n",
+                static_cast<unsigned long>(longest), static_cast<unsigned long>(normal));
+    EXPECT_LT(longest, answerBound(normal)) << "the bar stopped answering while the Startup folder hung";
+
+    share.stop();
+    ASSERT_TRUE(PostMessageA(window, WM_COMMAND, kItemExit, 0));
+    DWORD code = 1234;
+    EXPECT_TRUE(bar.waitForExit(10000, &code));
+    EXPECT_EQ(code, 0u);
+}
+
+// A click on an entry on the share starts nothing for now, but neither does
+// it stop the bar: it answers, and a local entry clicked meanwhile starts.
+TEST_F(HungShare, AClickOnAnEntryOnTheShareHoldsUpNothing)
+{
+    LaunchLog log;
+    TempFolder files("Ornilo Netz Klick");
+    HungNetworkShare share;
+    ASSERT_TRUE(share.mounted()) << "no share that never answers: " << share.reason();
+    writeEntries({{"0", placeRecorder(files.path(), "Lokal.exe")}, {"1", "\\\\ornilo-nas\\share\\Programm.exe"}});
+    Program bar;
+    HWND window = bar.waitForBar(10000);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(settle(window));
+    DWORD normal = 0;
+    {
+        AnswerWatch watch(window);
+        clickSlot(window, 0);
+        ASSERT_EQ(log.waitFor(1).size(), 1u) << "the local entry did not start";
+        normal = watch.finish();
+    }
+    DWORD longest = 0;
+    {
+        AnswerWatch watch(window);
+        clickSlot(window, 1);
+        Sleep(500);
+        clickSlot(window, 0);
+        EXPECT_EQ(log.waitFor(2).size(), 2u) << "the local entry did not start while the share hung";
+        Sleep(500);
+        longest = watch.finish();
+    }
+    std::printf("[ figures  ] longest wait for an answer: %lu ms after a click on the hung share, "
+                "%lu ms after a local click alone\n",
+                static_cast<unsigned long>(longest), static_cast<unsigned long>(normal));
+    EXPECT_LT(longest, answerBound(normal)) << "the bar stopped answering after a click on the hung share";
+
     share.stop();
     ASSERT_TRUE(PostMessageA(window, WM_COMMAND, kItemExit, 0));
     DWORD code = 1234;
