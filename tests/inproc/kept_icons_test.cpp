@@ -124,6 +124,7 @@ std::string onlineOnlyFile;
 DWORD onlineOnlyAttributes = 0;
 decltype(&GetFileAttributesA) realGetFileAttributes = nullptr;
 decltype(&GetFileAttributesExA) realGetFileAttributesEx = nullptr;
+decltype(&GetFileAttributesExW) realGetFileAttributesExW = nullptr;
 
 bool isOnlineOnlyFile(LPCSTR name)
 {
@@ -141,6 +142,18 @@ BOOL WINAPI attributeDataOfOnlineOnly(LPCSTR name, GET_FILEEX_INFO_LEVELS level,
 {
     BOOL found = realGetFileAttributesEx(name, level, data);
     if (found && isOnlineOnlyFile(name)) {
+        static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(data)->dwFileAttributes |= onlineOnlyAttributes;
+    }
+    return found;
+}
+
+// The faces' look asks by the wide name.
+BOOL WINAPI attributeDataOfOnlineOnlyW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID data)
+{
+    BOOL found = realGetFileAttributesExW(name, level, data);
+    char narrow[MAX_PATH * 2] = {};
+    if (found && name && WideCharToMultiByte(CP_ACP, 0, name, -1, narrow, sizeof narrow, nullptr, nullptr) &&
+        isOnlineOnlyFile(narrow)) {
         static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(data)->dwFileAttributes |= onlineOnlyAttributes;
     }
     return found;
@@ -185,7 +198,10 @@ public:
             redirectImport("GetFileAttributesA", reinterpret_cast<void*>(attributesOfOnlineOnly)));
         realGetFileAttributesEx = reinterpret_cast<decltype(realGetFileAttributesEx)>(
             redirectImport("GetFileAttributesExA", reinterpret_cast<void*>(attributeDataOfOnlineOnly)));
+        realGetFileAttributesExW = reinterpret_cast<decltype(realGetFileAttributesExW)>(
+            redirectImport("GetFileAttributesExW", reinterpret_cast<void*>(attributeDataOfOnlineOnlyW)));
         EXPECT_NE(realGetFileAttributes, nullptr) << "no import of GetFileAttributesA to redirect";
+        EXPECT_NE(realGetFileAttributesExW, nullptr) << "no import of GetFileAttributesExW to redirect";
         EXPECT_NE(realGetFileAttributesEx, nullptr) << "no import of GetFileAttributesExA to redirect";
     }
     ~OnlineOnlyFile()
@@ -193,6 +209,8 @@ public:
         if (realGetFileAttributes) redirectImport("GetFileAttributesA", reinterpret_cast<void*>(realGetFileAttributes));
         if (realGetFileAttributesEx)
             redirectImport("GetFileAttributesExA", reinterpret_cast<void*>(realGetFileAttributesEx));
+        if (realGetFileAttributesExW)
+            redirectImport("GetFileAttributesExW", reinterpret_cast<void*>(realGetFileAttributesExW));
     }
     OnlineOnlyFile(const OnlineOnlyFile&) = delete;
     OnlineOnlyFile& operator=(const OnlineOnlyFile&) = delete;
