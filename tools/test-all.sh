@@ -11,6 +11,9 @@
 #   6. runs the end-to-end tests again against that i686 exe under the Wine
 #      that runs 32-bit programs (tools/wine32), where there is one and this
 #      machine can run 32-bit code; the summary says so when it could not.
+#      Where it cannot, the same runs go through qemu's user-mode emulation
+#      (Debian's 32-bit Wine, qemu from bookworm-backports: installed then),
+#      with their time limits scaled, and the summary says that too.
 # Prints a summary; exits non-zero when anything failed, and a stage that
 # runs no test fails too.
 # With --install-only it only installs the missing packages.
@@ -27,6 +30,11 @@ log_dir="$repo/build/test-all"
 packages=(wine64 fonts-wine libxcursor1 g++-mingw-w64-i686 g++-mingw-w64-x86-64 cmake make gcc g++
           googletest xvfb xdotool x11-utils imagemagick xcompmgr libx11-dev python3 e2fsprogs
           clang libclang-rt-14-dev unzip binutils xserver-xorg-core xserver-xorg-video-dummy)
+
+# The emulated 32-bit way (tools/wine32 qemu): Debian's own 32-bit Wine, and
+# qemu 8 or later, which Debian 12 has only in its backports.
+emulation_packages=(wine32:i386)
+emulation_qemu=qemu-user
 
 declare -a summary=()
 passed=0
@@ -63,16 +71,55 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# The major version of the newest qemu-i386 here (empty: none).
+qemu_major() {
+  local name
+  for name in qemu-i386 qemu-i386-static; do
+    command -v "$name" >/dev/null && "$name" --version 2>/dev/null | sed -n '1s/.*version \([0-9]*\)\..*/\1/p'
+  done | sort -n | tail -n1
+}
+
+# What the emulated way needs: the i386 architecture, Debian 12's backports
+# (a minimal root has neither), then the packages, only what is missing.
+install_emulation() {
+  local missing=() sudo=() major
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  for p in "${emulation_packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  major="$(qemu_major)"
+  if [ ${#missing[@]} -eq 0 ] && [ "${major:-0}" -ge 8 ]; then
+    echo "emulation packages present"
+    return 0
+  fi
+  echo "installing for the emulated 32-bit way: ${missing[*]} $emulation_qemu (bookworm-backports)"
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${sudo[@]}" dpkg --add-architecture i386 || return 1
+  fi
+  if ! grep -rqs 'bookworm-backports' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    local mirror
+    mirror="$( (grep -h -E '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '{print $2}'
+                grep -h -E '^deb ' /etc/apt/sources.list 2>/dev/null | awk '{print $2}') |
+               grep -E '/debian/?$' | head -n1)"
+    echo "deb ${mirror:-http://deb.debian.org/debian} bookworm-backports main" |
+      "${sudo[@]}" tee /etc/apt/sources.list.d/ornilo-bookworm-backports.list >/dev/null || return 1
+  fi
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get update -q &&
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${emulation_packages[@]}" &&
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
+      -t bookworm-backports "$emulation_qemu"
+}
+
 # Counts of one ctest run, from its output: "N% tests passed, F tests failed out of T".
 ctest_counts() {
   sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\1 \2/p' "$1" | tail -n1
 }
 
-run_ctest() {  # run_ctest preset
+run_ctest() {  # run_ctest preset [guard-seconds]
   local preset="$1" out="$log_dir/ctest-$1.log"
   stage "ctest --preset $preset"
   # The tests carry their own time limits; this one only guards the whole run.
-  timeout --kill-after=20 1200 ctest --preset "$preset" --timeout 300 2>&1 </dev/null | tee "$out"
+  timeout --kill-after=20 "${2:-1200}" ctest --preset "$preset" --timeout 300 2>&1 </dev/null | tee "$out"
   local counts
   counts="$(ctest_counts "$out")"
   if [ -z "$counts" ]; then
@@ -203,11 +250,60 @@ run_fuzz() {
   [ "$ran" -eq 1 ] || record FAILED "fuzz" "no target ran (see $out)"
 }
 
-# The i686 exe under Wine 10: not run at all is said as plainly as a failure.
+# The way tools/wine32 runs the i686 exe here: wow64 (Wine 10) or qemu
+# (emulated), with why the first is not taken; the emulation's packages are
+# installed before the machine-wide emulation entry is first registered.
+wine32_way=""
+wine32_why=""
+had_emulation_entry=0
+choose_wine32_way() {
+  [ -e /proc/sys/fs/binfmt_misc/ornilo-i386 ] && had_emulation_entry=1
+  wine32_way="$(bash "$repo/tools/wine32" --way </dev/null 2>"$log_dir/wine32-way.log")"
+  wine32_why="$(tr '\n' ' ' <"$repo/build/wine/wine32-reason" 2>/dev/null | sed 's/ *$//')"
+  echo "32-bit way: ${wine32_way:-none} ${wine32_why:+($wine32_why)}"
+  if [ "$wine32_way" = qemu ]; then
+    stage "packages for the emulated 32-bit way"
+    if install_emulation; then
+      record PASSED "packages (emulated 32-bit)" "wine32:i386, qemu-i386 $(qemu_major)"
+    else
+      record FAILED "packages (emulated 32-bit)" "apt-get failed"
+    fi
+  fi
+}
+
+# The time limits of a run of the i686 exe: longer under the emulation.
+wine32_slowdown() {
+  if [ "$wine32_way" = qemu ]; then echo "${ORNILO_EMULATION_SLOWDOWN:-3}"; else echo 1; fi
+}
+
+under_way() {
+  if [ "$wine32_way" = qemu ]; then
+    echo "under qemu user-mode emulation (Debian's 32-bit Wine 8): $wine32_why"
+  else
+    echo "under Wine 10"
+  fi
+}
+
+# The tests the emulation does not run, by group, as the wine32 entries
+# register them (ORNILO_EMULATION_FALSIFIES: gtest patterns).
+emulation_falsified() {
+  ctest --preset wine32 --show-only=json-v1 2>/dev/null | python3 -c '
+import json, sys
+for test in json.load(sys.stdin).get("tests", []):
+    for prop in test.get("properties", []):
+        if prop.get("name") == "ENVIRONMENT":
+            for item in prop.get("value", []):
+                if item.startswith("ORNILO_EMULATION_FALSIFIES="):
+                    print("%s (%s)" % (test["name"], item.split("=", 1)[1]))
+' | tr '\n' ' ' | sed 's/ *$//'
+}
+
+# The i686 exe under Wine 10, or emulated: not run at all is said as plainly
+# as a failure.
 run_wine32() {
   local start reason rc
   start=$(date +%s)
-  stage "32-bit run: build/win32/ornilo.exe under Wine 10"
+  stage "32-bit run: build/win32/ornilo.exe $(under_way)"
   reason="$(bash "$repo/tools/wine32" --prepare </dev/null 2>"$log_dir/wine32-prepare.log")"
   rc=$?
   if [ $rc -eq 77 ]; then
@@ -216,11 +312,19 @@ run_wine32() {
     return
   elif [ $rc -ne 0 ]; then
     tail -n 20 "$log_dir/wine32-prepare.log"
-    record FAILED "32-bit run (shipped i686 exe)" "cannot prepare Wine 10 (see $log_dir/wine32-prepare.log)"
+    record FAILED "32-bit run (shipped i686 exe)" "cannot prepare the 32-bit Wine (see $log_dir/wine32-prepare.log)"
     return
   fi
-  run_ctest wine32
-  summary[${#summary[@]} - 1]+=" ($(( $(date +%s) - start )) s)"
+  run_ctest wine32 $((1200 * $(wine32_slowdown)))
+  if [ "$wine32_way" = qemu ]; then
+    summary[${#summary[@]} - 1]+=" ($(( $(date +%s) - start )) s, $(under_way))"
+    local falsified
+    falsified="$(emulation_falsified)"
+    [ -n "$falsified" ] && record "NOT RUN" "wine32 tests under emulation" \
+      "$falsified: the emulator reports an access violation as an illegal instruction and a divide by zero with another code, so the crash report's exception texts and codes would be the emulator's"
+  else
+    summary[${#summary[@]} - 1]+=" ($(( $(date +%s) - start )) s)"
+  fi
 }
 
 # The release zip as a Windows user downloads it: built with cpack from the
@@ -295,11 +399,11 @@ start_release_exe() {  # start_release_exe unpacked-folder
     record FAILED "release zip exe started" "no Wine 10 or no win64 test build (see $out)"
     return
   fi
-  if ORNILO_EXE="$unpacked/ornilo.exe" ORNILO_SCREEN_TIMEOUT=120 timeout 180 \
+  if ORNILO_EXE="$unpacked/ornilo.exe" ORNILO_SCREEN_TIMEOUT=120 timeout $((180 * $(wine32_slowdown))) \
        bash "$repo/tools/wine32" "$repo/tests/wine/on-screen" 1024x768 "$repo/tools/wine-run" "$tests" \
        --gtest_filter='BarLayout.*:BarSettings.FirstRunWritesTheDefaultsEnciphered' </dev/null >>"$out" 2>&1 &&
      grep -q '^\[  PASSED  \] 3 tests' "$out"; then
-    record PASSED "release zip exe started" "its bar shows under the 32-bit Wine"
+    record PASSED "release zip exe started" "its bar shows $(under_way)"
   else
     tail -n 30 "$out"
     record FAILED "release zip exe started" "see $out"
@@ -313,9 +417,18 @@ stop_wine() {
   local wow64="$repo/build/wine/wow64-screen-prefix"
   [ -d "$wow64" ] && [ -x "$repo/build/wine-wow64/bin/wineserver" ] &&
     WINEPREFIX="$wow64" timeout 20 "$repo/build/wine-wow64/bin/wineserver" -k >/dev/null 2>&1
+  local emulated="$repo/build/wine/qemu-screen-prefix"
+  [ -d "$emulated" ] && WINEPREFIX="$emulated" timeout 20 /usr/lib/wine/wineserver -k >/dev/null 2>&1
   return 0
 }
-trap stop_wine EXIT
+# Every 32-bit Linux program runs under qemu while the emulation's entry is
+# registered: it goes again at the end, unless it was there before.
+finish() {
+  stop_wine
+  [ "$wine32_way" = qemu ] && [ "$had_emulation_entry" -eq 0 ] && bash "$repo/tools/wine32" --finish
+  return 0
+}
+trap finish EXIT
 
 if [ "${1:-}" = --install-only ]; then
   install_missing
@@ -335,6 +448,7 @@ done
 stop_wine
 run_fuzz
 check_shipped_exe
+choose_wine32_way
 check_release
 [ -d build/win64 ] && run_wine32
 stop_wine

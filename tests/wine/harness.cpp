@@ -107,8 +107,21 @@ SIZE requestedScreen()
     return size;
 }
 
+// Under qemu's user-mode emulation (tools/wine32 on a machine without 32-bit
+// mode) the program under test runs several times slower: every wait for it
+// is ORNILO_TIME_SCALE times as long there.
+static DWORD scaled(DWORD ms)
+{
+    static const DWORD scale = [] {
+        DWORD value = std::strtoul(environment("ORNILO_TIME_SCALE").c_str(), nullptr, 10);
+        return value ? value : 1;
+    }();
+    return ms == INFINITE ? ms : ms * scale;
+}
+
 bool waitUntil(const std::function<bool()>& ready, DWORD timeoutMs)
 {
+    timeoutMs = scaled(timeoutMs);
     DWORD start = GetTickCount();
     for (;;) {
         if (ready()) return true;
@@ -124,7 +137,7 @@ HWND waitForRebuild(HWND bar, HWND slotBefore, DWORD timeoutMs)
     // buttons are all in place.
     if (!waitUntil([&] { return !IsWindow(slotBefore); }, timeoutMs)) return nullptr;
     DWORD_PTR answer = 0;
-    if (!SendMessageTimeoutA(bar, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &answer)) return nullptr;
+    if (!SendMessageTimeoutA(bar, WM_NULL, 0, 0, SMTO_NORMAL, scaled(timeoutMs), &answer)) return nullptr;
     return GetDlgItem(bar, 100);
 }
 
@@ -225,7 +238,7 @@ bool Program::running() const
 
 bool Program::waitForExit(DWORD timeoutMs, DWORD* exitCode)
 {
-    if (!process_ || WaitForSingleObject(process_, timeoutMs) != WAIT_OBJECT_0) return false;
+    if (!process_ || WaitForSingleObject(process_, scaled(timeoutMs)) != WAIT_OBJECT_0) return false;
     if (exitCode) GetExitCodeProcess(process_, exitCode);
     return true;
 }
