@@ -1,7 +1,7 @@
 // Start with Windows: the shortcut the running program writes into the
 // Startup folder, read back through the shell and byte by byte, and the
 // mark of its menu item as the menu on the screen shows it.
-#include "tests/wine/harness.h"
+#include "tests/wine/launcher_helpers.h"
 
 #include <objbase.h>
 #include <shlobj.h>
@@ -284,6 +284,102 @@ TEST_F(Autostart, OffInWindowsUnmarksTheItemAndTurningOnRemovesIt)
     EXPECT_EQ(startupChoice("Ornilo.lnk"), 2);
     chooseRebuilding(15);
     EXPECT_FALSE(marked());
+}
+
+// What a start shows: where the bar is parked, which slots hold a face,
+// and the tool tip of slot 2.
+struct StartView {
+    RECT place{};
+    std::vector<int> faced;
+    std::string tip;
+};
+
+StartView viewOf(const Program& program, HWND bar)
+{
+    StartView view;
+    view.place = windowRect(bar);
+    view.faced = facedSlots(bar);
+    program.toolTip(GetDlgItem(bar, 102), view.tip);
+    return view;
+}
+
+// A start through the shortcut, as the logon starts it (its target, its
+// argument, its working directory), is like any other start: the bar is
+// parked where the settings put it, shows the entries and writes neither
+// file.
+TEST_F(Autostart, StartThroughTheShortcutIsLikeAnyStart)
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    writeEntries({{"2", "Papierkorb"}});
+    ASSERT_NO_FATAL_FAILURE(ProgramTest::start({{"position", "1"}}));  // bottom edge: the file is read
+    const StartView plain = viewOf(*program_, bar_);
+    EXPECT_EQ(plain.place.left, width - 20);
+    EXPECT_EQ(plain.place.top, height - 46);
+    EXPECT_EQ(plain.faced, std::vector<int>{2});
+    EXPECT_EQ(plain.tip, "Papierkorb");
+    choose(34);
+    ASSERT_TRUE(waitUntil([] { return isFile(shortcutFile()); }, 5000)) << "no " << shortcutFile();
+    ASSERT_TRUE(PostMessageA(bar_, WM_COMMAND, 0, 0));  // exit
+    expectEndsWithZero(*program_);
+    program_.reset();
+
+    ShellFields shell;
+    ASSERT_TRUE(readThroughShell(shortcutFile(), shell));
+    ASSERT_EQ(shell.arguments, "systray");
+    WriteWatch settings(settingsFile()), entries(entriesFile());
+    Program logon(shell.target, shell.arguments, shell.workingDirectory);
+    HWND bar = logon.waitForBar();
+    ASSERT_NE(bar, nullptr) << "no bar after a start through the shortcut";
+    ASSERT_TRUE(waitUntil([&] { return viewOf(logon, bar).faced == plain.faced; }, 5000));
+    const StartView through = viewOf(logon, bar);
+    EXPECT_EQ(through.place.left, plain.place.left);
+    EXPECT_EQ(through.place.top, plain.place.top);
+    EXPECT_EQ(through.place.right, plain.place.right);
+    EXPECT_EQ(through.place.bottom, plain.place.bottom);
+    EXPECT_TRUE(IsWindowVisible(bar));
+    EXPECT_EQ(through.faced, plain.faced);
+    EXPECT_EQ(through.tip, plain.tip);
+    EXPECT_TRUE(menuMarkOfItem(logon, bar, 10, true)) << "the shortcut is there, yet item 34 is unmarked";
+    EXPECT_FALSE(settings.written()) << "the start through the shortcut wrote the settings file";
+    EXPECT_FALSE(entries.written()) << "the start through the shortcut wrote the entry list";
+    EXPECT_EQ(settingValue("position"), "1");
+    ASSERT_TRUE(PostMessageA(bar, WM_COMMAND, 0, 0));
+    expectEndsWithZero(logon);
+}
+
+// Moved after the shortcut was written (the exe and its lang folder copied
+// elsewhere): the mark stays, since the file is still there, and the
+// shortcut still names the old place until the item is chosen off and on.
+TEST_F(Autostart, MovedProgramKeepsTheMarkAndOffAndOnPointsAtTheNewPlace)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    choose(34);
+    ASSERT_TRUE(waitUntil([] { return isFile(shortcutFile()); }, 5000)) << "no " << shortcutFile();
+    ASSERT_TRUE(PostMessageA(bar_, WM_COMMAND, 0, 0));  // exit
+    expectEndsWithZero(*program_);
+    program_.reset();
+
+    ProgramCopy moved(true);
+    program_.reset(new Program(moved.exe()));
+    bar_ = program_->waitForBar();
+    ASSERT_NE(bar_, nullptr) << "the moved program shows no bar";
+    EXPECT_TRUE(marked()) << "the moved program does not mark item 34";
+    ShellFields old;
+    ASSERT_TRUE(readThroughShell(shortcutFile(), old));
+    EXPECT_STRCASEEQ(old.target.c_str(), orniloExe().c_str()) << "the start alone rewrote the shortcut";
+
+    choose(34);
+    ASSERT_TRUE(waitUntil([] { return !isFile(shortcutFile()); }, 5000)) << "off left the shortcut";
+    choose(34);
+    ASSERT_TRUE(waitUntil([] { return isFile(shortcutFile()); }, 5000)) << "on wrote no shortcut";
+    EXPECT_TRUE(marked());
+    ShellFields shell;
+    ASSERT_TRUE(readThroughShell(shortcutFile(), shell));
+    EXPECT_STRCASEEQ(shell.target.c_str(), moved.exe().c_str());
+    EXPECT_STRCASEEQ(shell.workingDirectory.c_str(), folderOf(moved.exe()).c_str());
+    EXPECT_STRCASEEQ(shell.iconFile.c_str(), moved.exe().c_str());
+    EXPECT_EQ(shell.arguments, "systray");
+    program_.reset();  // before its folder goes
 }
 
 TEST_F(Autostart, FolderNamedLikeTheShortcutIsNotTheShortcut)

@@ -164,7 +164,7 @@ ProgramCopy::~ProgramCopy()
     removeFolder(folder_);
 }
 
-Program::Program(const std::string& exe, const std::string& arguments)
+Program::Program(const std::string& exe, const std::string& arguments, const std::string& folder)
 {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
@@ -179,7 +179,7 @@ Program::Program(const std::string& exe, const std::string& arguments)
     for (int attempt = 0; attempt < 3 && !started; ++attempt) {
         if (attempt > 0) Sleep(200);
         started = CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                                 folderOf(exe).c_str(), &startup, &info) != 0;
+                                 (folder.empty() ? folderOf(exe) : folder).c_str(), &startup, &info) != 0;
         if (!started && GetLastError() != ERROR_INTERNAL_ERROR) break;
     }
     if (started) {

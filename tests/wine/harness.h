@@ -57,7 +57,9 @@ private:
 // title and text.
 class Program {
 public:
-    explicit Program(const std::string& exe = orniloExe(), const std::string& arguments = "");
+    // Started in folder as its current directory (its own folder when empty).
+    explicit Program(const std::string& exe = orniloExe(), const std::string& arguments = "",
+                     const std::string& folder = "");
     // Started by its full wide name, which the code page need not hold.
     explicit Program(const std::wstring& exe);
     ~Program();
