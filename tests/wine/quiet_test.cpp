@@ -146,9 +146,16 @@ TEST_F(SlideFocus, SlidesDoNotActivateTheBar)
 }
 
 // The bar stays below the test's window in the stacking order. Disabled:
-// under Wine 8 the slide out puts the bar on top of every window (a plain
-// move with SWP_NOZORDER from outside does not, so the program is the
-// likely cause), and that is not mended yet. Run it with
+// Wine 8 cannot show it. The program moves the bar only with SWP_NOZORDER
+// during a slide (and calls nothing else that orders windows), yet the bar
+// comes out on top, at the end of the slide in or of the slide out,
+// varying from run to run. Measured: the same steps of 32 pixels, moved
+// one after another with SWP_NOZORDER | SWP_NOACTIVATE from the test
+// process, raise the bar as well, and they raise a plain "Static" popup
+// of the test's own, which the program never touches, above the test's
+// other window in the same way; moves of the bar from the test with a
+// pause after each (to 0, 1, 12, 500, the parked place) never raised it.
+// So it is Wine's doing, not the program's. Run it with
 // --gtest_also_run_disabled_tests.
 TEST_F(SlideFocus, DISABLED_SlidesKeepThePlaceInTheStackingOrder)
 {
