@@ -218,6 +218,89 @@ TEST_F(Drop, CapitalExtensionsAndShortcutsThatSayHowToStart)
     }
 }
 
+// A file placed in a folder that is not the test's own; deleted again at the end.
+class PlacedFile {
+public:
+    explicit PlacedFile(std::string path) : path_(std::move(path)) {}
+    ~PlacedFile() { DeleteFileA(path_.c_str()); }
+    PlacedFile(const PlacedFile&) = delete;
+    PlacedFile& operator=(const PlacedFile&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+std::string lowerFileName(const std::string& path)
+{
+    std::string name = path.substr(path.find_last_of('\\') + 1);
+    for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// Programs that only the 64-bit system folder holds, dropped from outside
+// by the name the file manager gives them (System32) and clicked. A 32-bit
+// bar on 64-bit Windows sees SysWOW64 under that name, where they are
+// missing; it has to reach them through Sysnative. The test program is
+// x86_64 and not redirected, so its system folder is the 64-bit one. Where
+// nothing is redirected (the x86_64 bar) the same must hold plainly.
+TEST_F(Drop, ProgramsOnlyInThe64BitSystemFolderShowTheirFacesAndStart)
+{
+    LaunchLog log;
+    char system[MAX_PATH] = "";
+    ASSERT_GT(GetSystemDirectoryA(system, MAX_PATH), 0u);
+    char windows[MAX_PATH] = "";
+    ASSERT_GT(GetWindowsDirectoryA(windows, MAX_PATH), 0u);
+    // The recorder has no icon, so a missing file would show its face too:
+    // the bar's own exe, with its own icon, is the one whose face is compared.
+    const std::string pictured = "OrniloBild64.exe", started = "OrniloNur64.exe";
+    for (const std::string& name : {pictured, started}) {
+        ASSERT_EQ(GetFileAttributesA((std::string(windows) + "\\SysWOW64\\" + name).c_str()),
+                  INVALID_FILE_ATTRIBUTES)
+            << "the 32-bit system folder holds " << name << " too";
+    }
+    const std::string systemFolder = std::string(system) + "\\";
+    PlacedFile systemPictured(systemFolder + pictured);
+    ASSERT_TRUE(CopyFileA(orniloExe().c_str(), systemPictured.path().c_str(), FALSE));
+    PlacedFile systemStarted(placeRecorder(systemFolder, started));
+    ASSERT_NE(GetFileAttributesA(systemStarted.path().c_str()), INVALID_FILE_ATTRIBUTES);
+    TempFolder files("Ornilo Vergleich");  // the same files in an ordinary folder
+    const std::string ordinaryPictured = files.path() + pictured;
+    ASSERT_TRUE(CopyFileA(orniloExe().c_str(), ordinaryPictured.c_str(), FALSE));
+    const std::string ordinaryStarted = placeRecorder(files.path(), started);
+
+    Program bar;
+    HWND window = bar.waitForBar();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(slideIn(window));
+    std::vector<std::pair<std::string, std::string>> expected;
+    const std::string dropped[] = {systemPictured.path(), systemStarted.path(), ordinaryPictured, ordinaryStarted};
+    for (int slot = 0; slot < 4; ++slot) {
+        SCOPED_TRACE(dropped[slot]);
+        POINT at = slotCentre(window, slot);
+        ASSERT_EQ(dropFiles(at.x, at.y, {dropped[slot]}), "ok");
+        expected.push_back({std::to_string(slot), dropped[slot]});
+        EXPECT_TRUE(waitUntil([&] { return entryLines() == entryLinesOf(expected); }, 5000));
+        ASSERT_EQ(entryLines(), entryLinesOf(expected)) << "the drop was refused";
+    }
+    EXPECT_TRUE(waitUntil([&] { return facedSlots(window) == std::vector<int>{0, 1, 2, 3}; }, 5000));
+    EXPECT_EQ(facedSlots(window), (std::vector<int>{0, 1, 2, 3}));
+    // The screen shows the faces a moment after they are set.
+    waitUntil([&] { return slotPicture(window, 0) == slotPicture(window, 2); }, 5000);
+    EXPECT_NE(slotPicture(window, 2), slotPicture(window, 3)) << "the bar's exe shows a plain program's face";
+    EXPECT_EQ(slotPicture(window, 0), slotPicture(window, 2)) << "the system folder's program shows another face";
+    EXPECT_EQ(slotPicture(window, 1), slotPicture(window, 3)) << "the system folder's recorder shows another face";
+
+    clickSlot(window, 1);
+    std::vector<LaunchRecord> records = log.waitFor(1);
+    ASSERT_EQ(records.size(), 1u) << "nothing started";
+    EXPECT_EQ(lowerFileName(records[0].program), lowerFileName(started)) << records[0].program;
+    EXPECT_EQ(bar.box("Fehler"), nullptr) << "a click shows no message";
+    // Ended before the file goes: a running program's file cannot be deleted.
+    std::string running;
+    EXPECT_TRUE(waitForStartedProgramsToEnd(bar.pid(), 10000, &running)) << "still running: " << running;
+}
+
 const char kRefusalText[] = "Systemicons k\xF6nnen nur auf einem Leeren Feld angelegt werden";
 
 // Keys that choose an item of the menu: the system entry submenu is the
