@@ -145,6 +145,68 @@ TEST_F(SlideFocus, SlidesDoNotActivateTheBar)
     EXPECT_EQ(GetForegroundWindow(), own_->window()) << "the slide out activated another window";
 }
 
+// The visible tool tip window of a process, found by EnumWindows.
+struct ToolTipSearch {
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK visitToolTip(HWND window, LPARAM data)
+{
+    ToolTipSearch* search = reinterpret_cast<ToolTipSearch*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->pid || className(window) != "tooltips_class32" || !IsWindowVisible(window)) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+HWND shownToolTip(DWORD pid)
+{
+    ToolTipSearch search{pid, nullptr};
+    EnumWindows(visitToolTip, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// A window of the test's own away from the bar's row.
+HWND makeWindowBelowTheBar()
+{
+    return CreateWindowExA(0, "Static", "Ornilo test window", WS_POPUP | WS_VISIBLE | WS_BORDER, 200, 300, 300, 120,
+                           nullptr, nullptr, nullptr, nullptr);
+}
+
+class InactiveToolTips : public OrniloTest {};
+
+// The pointer resting on a slot shows its entry's tool tip while another
+// program's window is the active one.
+TEST_F(InactiveToolTips, ShowWhileAnotherWindowIsActive)
+{
+    writeEntries({{"0", "Papierkorb"}});
+    Program program;
+    HWND bar = program.waitForBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(slideIn(bar));
+    ThreadWindow own(makeWindowBelowTheBar);
+    ASSERT_NE(own.window(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return SetForegroundWindow(own.window()) && GetForegroundWindow() == own.window(); },
+                          5000))
+        << "the test's window cannot be made the active one";
+    ASSERT_TRUE(settle(bar));
+    ASSERT_EQ(shownToolTip(program.pid()), nullptr) << "a tool tip shows before the pointer came";
+
+    POINT slot = slotCentre(bar, 0);
+    ASSERT_TRUE(xdotool("mousemove " + std::to_string(slot.x) + " " + std::to_string(slot.y + 300)));
+    ASSERT_TRUE(xdotool("mousemove " + std::to_string(slot.x) + " " + std::to_string(slot.y) + " sleep 0.1 mousemove " +
+                        std::to_string(slot.x + 1) + " " + std::to_string(slot.y)));
+    HWND tip = nullptr;
+    EXPECT_TRUE(waitUntil([&] { return (tip = shownToolTip(program.pid())) != nullptr; }, 5000))
+        << "no tool tip while the bar is not the active window";
+    EXPECT_EQ(GetForegroundWindow(), own.window()) << "the bar became the active window";
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(windowText(tip), "Papierkorb");
+    xdotool("mousemove " + std::to_string(slot.x) + " " + std::to_string(slot.y + 300));
+}
+
 class StartedPrograms : public OrniloTest {};
 
 // A started program gets a normal window and normal priority, even from a
