@@ -11,17 +11,6 @@
 #include "records/objects.h"
 #include "platform/platform.h"
 
-static std::wstring wideText(const std::string& text)
-{
-    int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring wide(length > 0 ? static_cast<size_t>(length) : 1, L'\0');
-    if (length > 0) {
-        MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
-    }
-    wide.resize(wide.size() - 1);
-    return wide;
-}
-
 // How long a Startup folder on a drive or share that does not answer may
 // hold up a menu build: the bound of the faces' look.
 const DWORD kStartupFolderWaitMs = 300;

@@ -166,29 +166,12 @@ FileAnswer probeFile(const std::wstring& path, const std::string& root, DWORD wa
     return FileUnreachable;
 }
 
-std::wstring wideName(const std::string& path)
-{
-    int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-    std::wstring wide(length > 0 ? static_cast<size_t>(length) : 1, L'\0');
-    if (length > 0) {
-        MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], length);
-    }
-    wide.resize(wide.size() - 1);
-    return wide;
-}
-
 // The root of a wide name, in the code page where it matters: the drive
 // letter and the separators are ASCII, and a lossy server name still tells
 // one share from another well enough to bound its wait.
 std::string plainRoot(const std::wstring& path)
 {
-    int length = WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string plain(length > 0 ? static_cast<size_t>(length) : 1, '\0');
-    if (length > 0) {
-        WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, &plain[0], length, nullptr, nullptr);
-    }
-    plain.resize(plain.size() - 1);
-    return rootOf(plain);
+    return rootOf(ansiText(path));
 }
 
 FileAnswer lookAt(const std::wstring& path, DWORD waitMs, WIN32_FILE_ATTRIBUTE_DATA& data)
@@ -209,7 +192,7 @@ FileAnswer fileWriteTime(const std::string& path, DWORD waitMs, unsigned long lo
     WIN32_FILE_ATTRIBUTE_DATA data;
     NativeFiles native;
     std::string name = beginNativeFiles(path, native);
-    FileAnswer answer = lookAt(wideName(name), waitMs, data);
+    FileAnswer answer = lookAt(wideText(name), waitMs, data);
     endNativeFiles(native);
     written = answer != FileFound ? 0
                                   : static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32 |

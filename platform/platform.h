@@ -141,6 +141,7 @@ bool openableAnsiPath(const std::wstring& wide, std::string& plain);
 // For tests: no file has a short name, as on a volume made without them.
 void refuseShortNames(bool refused);
 std::string ansiText(const std::wstring& wide);  // lossy: unknown characters become '?'
+std::wstring wideText(const std::string& text);  // from the ANSI code page
 // Whether a file name ends in this extension (".exe"), letter case aside,
 // as Windows compares names: "WINWORD.EXE" is a program.
 bool hasExtension(const std::string& name, const char* extension);

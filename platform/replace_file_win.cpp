@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/internal.h"
+#include "platform/platform.h"
 #include "store/file_io.h"
 
 namespace {
@@ -22,13 +23,7 @@ std::wstring storeName(const std::string& path)
         prefix = wideStoreFolder();
         rest = path.substr(standIn.size());
     }
-    int length = MultiByteToWideChar(CP_ACP, 0, rest.c_str(), -1, nullptr, 0);
-    std::wstring wide(length > 0 ? static_cast<size_t>(length) : 1, L'\0');
-    if (length > 0) {
-        MultiByteToWideChar(CP_ACP, 0, rest.c_str(), -1, &wide[0], length);
-    }
-    wide.resize(wide.size() - 1);
-    return prefix + wide;
+    return prefix + wideText(rest);
 }
 
 const DWORD kMoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;

@@ -149,6 +149,17 @@ std::string ansiText(const std::wstring& wide)
     return plain;
 }
 
+std::wstring wideText(const std::string& text)
+{
+    int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(length > 0 ? static_cast<size_t>(length) : 1, L'\0');
+    if (length > 0) {
+        MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
+    }
+    wide.resize(wide.size() - 1);
+    return wide;
+}
+
 bool hasExtension(const std::string& name, const char* extension)
 {
     size_t length = strlen(extension);
