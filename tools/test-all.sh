@@ -9,11 +9,12 @@
 #      imports only what tools/win2000-imports.txt allows (Windows 2000),
 #      with nothing looked up at run time imported as well;
 #   6. runs the end-to-end tests again against that i686 exe under the Wine
-#      that runs 32-bit programs (tools/wine32), where there is one and this
-#      machine can run 32-bit code; the summary says so when it could not.
-#      Where it cannot, the same runs go through qemu's user-mode emulation
-#      (Debian's 32-bit Wine, qemu from bookworm-backports: installed then),
-#      with their time limits scaled, and the summary says that too.
+#      10 that runs 32-bit programs (tools/wine32), where there is one and
+#      this machine can run 32-bit code. Where it cannot, the same runs go
+#      through qemu's user-mode emulation (Debian's 32-bit Wine, qemu from
+#      bookworm-backports: installed then), with their time limits scaled,
+#      and the summary says so, naming the tests the emulation cannot run.
+#      Where neither way works, the shipped exe went unexecuted: a failure.
 # Prints a summary; exits non-zero when anything failed, and a stage that
 # runs no test fails too.
 # With --install-only it only installs the missing packages.
@@ -132,10 +133,11 @@ run_ctest() {  # run_ctest preset [guard-seconds]
   fi
   local bad total skipped
   read -r bad total <<<"$counts"
-  # ctest counts a skipped test as passed: it is not.
+  # ctest counts a skipped test as passed: here it fails, since every
+  # entry can run wherever the test command has installed what it needs.
   skipped=$(grep -c '(Skipped)$' "$out")
   if [ "$skipped" -gt 0 ]; then
-    record "NOT RUN" "ctest $preset" "$skipped of $total tests skipped: $(grep '(Skipped)$' "$out" | sed 's/^ *[0-9]* - //; s/ (.*//' | tr '\n' ' ')"
+    record FAILED "ctest $preset" "$skipped of $total tests skipped: $(grep '(Skipped)$' "$out" | sed 's/^ *[0-9]* - //; s/ (.*//' | tr '\n' ' ')"
     total=$((total - skipped))
   fi
   if [ "$total" -eq 0 ]; then
@@ -285,9 +287,12 @@ under_way() {
   fi
 }
 
-# The tests the emulation does not run, by group, as the wine32 entries
-# register them (ORNILO_EMULATION_FALSIFIES: gtest patterns).
+# The tests the emulation does not run, by group and by name, as the
+# wine32 entries register them (ORNILO_EMULATION_FALSIFIES: gtest patterns),
+# listed by the test program itself (into a file: Wine's services would
+# hold a pipe open).
 emulation_falsified() {
+  local tests="$repo/build/win64/tests/wine/ornilo_wine_tests.exe" group patterns list
   ctest --preset wine32 --show-only=json-v1 2>/dev/null | python3 -c '
 import json, sys
 for test in json.load(sys.stdin).get("tests", []):
@@ -295,8 +300,16 @@ for test in json.load(sys.stdin).get("tests", []):
         if prop.get("name") == "ENVIRONMENT":
             for item in prop.get("value", []):
                 if item.startswith("ORNILO_EMULATION_FALSIFIES="):
-                    print("%s (%s)" % (test["name"], item.split("=", 1)[1]))
-' | tr '\n' ' ' | sed 's/ *$//'
+                    print(test["name"], item.split("=", 1)[1])
+' | while read -r group patterns; do
+    list="$log_dir/falsified-$group.txt"
+    timeout 120 "$repo/tools/wine-run" "$tests" --gtest_list_tests "--gtest_filter=$patterns" \
+      </dev/null >"$list" 2>/dev/null
+    # "Suite." lines, then "  Test  # GetParam() = ..." lines.
+    printf '%s: %s; ' "$group" "$(tr -d '\r' <"$list" | awk '
+      /^[^ ]/ { suite = $1; next }
+      /^  / { printf "%s%s%s", sep, suite, $1; sep = ", " }')"
+  done | sed 's/; $//'
 }
 
 # The i686 exe under Wine 10, or emulated: not run at all is said as plainly
@@ -307,9 +320,11 @@ run_wine32() {
   stage "32-bit run: build/win32/ornilo.exe $(under_way)"
   reason="$(bash "$repo/tools/wine32" --prepare </dev/null 2>"$log_dir/wine32-prepare.log")"
   rc=$?
+  # Neither way runs here: the shipped exe went unexecuted, which is a
+  # failure, not a pass with a note.
   if [ $rc -eq 77 ]; then
     echo "$reason"
-    record "NOT RUN" "32-bit run (shipped i686 exe)" "$reason: the shipped exe was not executed"
+    record FAILED "32-bit run (shipped i686 exe)" "$reason: the shipped exe was not executed"
     return
   elif [ $rc -ne 0 ]; then
     tail -n 20 "$log_dir/wine32-prepare.log"
@@ -394,10 +409,10 @@ start_release_exe() {  # start_release_exe unpacked-folder
   reason="$(bash "$repo/tools/wine32" --prepare </dev/null 2>>"$out")"
   rc=$?
   if [ $rc -eq 77 ]; then
-    record "NOT RUN" "release zip exe started" "$reason"
+    record FAILED "release zip exe started" "$reason: the zip's exe was not executed"
     return
   elif [ $rc -ne 0 ] || [ ! -f "$tests" ]; then
-    record FAILED "release zip exe started" "no Wine 10 or no win64 test build (see $out)"
+    record FAILED "release zip exe started" "no Wine that runs 32-bit programs, or no win64 test build (see $out)"
     return
   fi
   if ORNILO_EXE="$unpacked/ornilo.exe" ORNILO_SCREEN_TIMEOUT=120 timeout $((180 * $(wine32_slowdown))) \

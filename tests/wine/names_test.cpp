@@ -6,6 +6,7 @@
 
 #include <oleacc.h>
 
+#include <cstdio>
 #include <map>
 
 using namespace harness;
@@ -56,10 +57,13 @@ std::string accessibleName(HWND window)
     BSTR name = nullptr;
     HRESULT result = object->get_accName(self, &name);
     object->Release();
-    if (result != S_OK || !name) return "<none>";
-    char ansi[2048] = "";
-    WideCharToMultiByte(CP_ACP, 0, name, -1, ansi, sizeof ansi, nullptr, nullptr);
-    SysFreeString(name);
+    char ansi[2048] = "<none>";
+    if (result == S_OK && name) {
+        WideCharToMultiByte(CP_ACP, 0, name, -1, ansi, sizeof ansi, nullptr, nullptr);
+        SysFreeString(name);
+    }
+    // What a screen reader would say, in the test's output.
+    std::printf("[ a11y name] button %d: %s\n", GetDlgCtrlID(window), ansi);
     return ansi;
 }
 
