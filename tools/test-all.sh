@@ -303,8 +303,9 @@ for test in json.load(sys.stdin).get("tests", []):
                     print(test["name"], item.split("=", 1)[1])
 ' | while read -r group patterns; do
     list="$log_dir/falsified-$group.txt"
-    timeout 120 "$repo/tools/wine-run" "$tests" --gtest_list_tests "--gtest_filter=$patterns" \
-      </dev/null >"$list" 2>/dev/null
+    # In the screen tests' prefix, made by then, not a new one (10 s).
+    WINEPREFIX="$repo/build/wine/screen-prefix" timeout 120 "$repo/tools/wine-run" "$tests" --gtest_list_tests \
+      "--gtest_filter=$patterns" </dev/null >"$list" 2>/dev/null
     # "Suite." lines, then "  Test  # GetParam() = ..." lines.
     printf '%s: %s; ' "$group" "$(tr -d '\r' <"$list" | awk '
       /^[^ ]/ { suite = $1; next }
