@@ -42,7 +42,9 @@ passed=0
 failed=0
 not_run=0
 
-stage() { printf '\n===== %s =====\n' "$*"; }
+# Each stage's heading says when it began, in seconds since the start.
+run_start=$(date +%s)
+stage() { printf '\n===== %s (at %d s) =====\n' "$*" $(( $(date +%s) - run_start )); }
 record() {  # record PASSED|FAILED|"NOT RUN" "what" "detail" [passes fails]: one check, or a test run
   if [ $# -ge 5 ]; then
     passed=$((passed + $4)); failed=$((failed + $5))
