@@ -429,10 +429,11 @@ start_release_exe() {  # start_release_exe unpacked-folder
   fi
 }
 
-stop_wine() {
+stop_wine() {  # stop_wine [--not-32-bit]: the 32-bit prefixes too, unless they are still in use
   for prefix in "$repo/build/wine/prefix" "$repo/build/wine/screen-prefix"; do
     [ -d "$prefix" ] && WINEPREFIX="$prefix" timeout 20 /usr/lib/wine/wineserver -k >/dev/null 2>&1
   done
+  [ "${1:-}" = --not-32-bit ] && return 0
   local wow64="$repo/build/wine/wow64-screen-prefix"
   [ -d "$wow64" ] && [ -x "$repo/build/wine-wow64/bin/wineserver" ] &&
     WINEPREFIX="$wow64" timeout 20 "$repo/build/wine-wow64/bin/wineserver" -k >/dev/null 2>&1
@@ -462,14 +463,41 @@ mkdir -p "$log_dir"
 for preset in native win64 win32 fuzz; do
   build_preset "$preset"
 done
+choose_wine32_way
+# Emulated, the 32-bit runs take about as long as everything else after the
+# builds, and they spend it in qemu while the other Wine tests mostly wait:
+# there they run beside the rest, in a prefix, a screen and a Wine of their
+# own, their results kept in a file and counted at the end.
+wine32_results="$log_dir/wine32-results"
+wine32_pid=""
+if [ "$wine32_way" = qemu ] && [ -d build/win64 ]; then
+  (
+    summary=(); passed=0; failed=0; not_run=0
+    run_wine32
+    printf '%s\n' "$passed $failed $not_run" "${summary[@]}" >"$wine32_results"
+  ) >"$log_dir/wine32-run.log" 2>&1 </dev/null &
+  wine32_pid=$!
+fi
 [ -d build/native ] && run_ctest native
 [ -d build/win64 ] && run_ctest win64
-stop_wine
+stop_wine --not-32-bit
 run_fuzz
 check_shipped_exe
-choose_wine32_way
 check_release
-[ -d build/win64 ] && run_wine32
+if [ -n "$wine32_pid" ]; then
+  wait "$wine32_pid"
+  cat "$log_dir/wine32-run.log"
+  if [ -s "$wine32_results" ]; then
+    read -r counted_passed counted_failed counted_not_run <"$wine32_results"
+    passed=$((passed + counted_passed)); failed=$((failed + counted_failed)); not_run=$((not_run + counted_not_run))
+    mapfile -t -s 1 wine32_lines <"$wine32_results"
+    summary+=("${wine32_lines[@]}")
+  else
+    record FAILED "32-bit run (shipped i686 exe)" "the run beside the others left no results (see $log_dir/wine32-run.log)"
+  fi
+elif [ -d build/win64 ]; then
+  run_wine32
+fi
 stop_wine
 
 stage "summary ($(( $(date +%s) - start )) s)"
