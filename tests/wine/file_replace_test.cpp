@@ -4,6 +4,7 @@
 // process and, where it is killed, in the worker program.
 #include <windows.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -427,39 +428,36 @@ TEST_F(FileReplace, HeldFilesStoppedAtEveryFileStep)
 TEST_F(FileReplace, HeldFilesKilledAtRandomInstants)
 {
     std::mt19937 random(20240817);
-    std::uniform_int_distribution<int> wholeOperations(0, 5);
-    std::uniform_int_distribution<int> fraction(0, 1000);
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
-    int rounds = 0, midOperation = 0, midCopy = 0;
-    const DWORD start = GetTickCount();
-    for (; rounds < 30 && GetTickCount() - start < 5000; ++rounds) {
-        prepare(0, {});
-        Holder settingsHolder(settingsFile(), FILE_SHARE_READ | FILE_SHARE_WRITE);
-        Holder entriesHolder(entriesFile(), FILE_SHARE_READ | FILE_SHARE_WRITE);
-        Worker worker("loop");
-        ASSERT_TRUE(worker.started());
-        const int whole = wholeOperations(random);
-        ASSERT_TRUE(waitUntil([&] { return worker.progress().finished >= whole; }, 10000));
-        // A random point of the next operation, however fast this machine is.
-        LARGE_INTEGER now, until;
-        QueryPerformanceCounter(&until);
-        until.QuadPart += frequency.QuadPart * worker.progress().lastMicroseconds * fraction(random) / 1000 / 1000000;
-        do QueryPerformanceCounter(&now);
-        while (now.QuadPart < until.QuadPart);
-        worker.kill();
-        const int started = worker.progress().started, finished = worker.progress().finished;
-        State state = readState(midCopy);
-        State atFinished{workload::textureAfter(finished), workload::entriesAfter(finished)};
-        State atStarted{workload::textureAfter(started), workload::entriesAfter(started)};
-        ASSERT_TRUE(state == atFinished || state == atStarted)
-            << "killed in operation " << started << " after " << finished << ": textur " << state.texture << ", "
-            << state.entries.size() / 2 << " entries";
-        midOperation += started != finished;
-    }
-    std::printf("[ figures  ] %d kills, %d during an operation, %d files caught mid-copy\n", rounds, midOperation,
-                midCopy);
-    EXPECT_GT(rounds, 10);
+    int midCopy = 0;
+    storesteps::KillFigures figures;
+    storesteps::killAtRandomInstants(
+        random, 5, 30, std::chrono::milliseconds(5000),
+        [](int n) { return State{workload::textureAfter(n), workload::entriesAfter(n)}; },
+        [&](int whole, int fraction, storesteps::KillPoint& seen, State& now) {
+            prepare(0, {});
+            Holder settingsHolder(settingsFile(), FILE_SHARE_READ | FILE_SHARE_WRITE);
+            Holder entriesHolder(entriesFile(), FILE_SHARE_READ | FILE_SHARE_WRITE);
+            Worker worker("loop");
+            ASSERT_TRUE(worker.started());
+            ASSERT_TRUE(waitUntil([&] { return worker.progress().finished >= whole; }, 10000));
+            // A random point of the next operation, however fast this machine is.
+            LARGE_INTEGER time, until;
+            QueryPerformanceCounter(&until);
+            until.QuadPart += frequency.QuadPart * worker.progress().lastMicroseconds * fraction / 1000 / 1000000;
+            do QueryPerformanceCounter(&time);
+            while (time.QuadPart < until.QuadPart);
+            worker.kill();
+            seen.started = worker.progress().started;
+            seen.finished = worker.progress().finished;
+            now = readState(midCopy);
+        },
+        figures);
+    if (HasFatalFailure()) return;
+    std::printf("[ figures  ] %d kills, %d during an operation, %d files caught mid-copy\n", figures.kills,
+                figures.midOperation, midCopy);
+    EXPECT_GT(figures.kills, 10);
 }
 
 }  // namespace
