@@ -45,7 +45,32 @@ Pixels assetBitmap(const char* name)
     return pixels;
 }
 
-class Faces : public BarFixture {};
+// The picture that a texture lays under the slots: its artwork, or the
+// plain colour for texture 0.
+Pixels texturePicture(int texture)
+{
+    return texture == 0 ? plainBackground() : assetBitmap(("texture" + std::to_string(texture) + ".bmp").c_str());
+}
+
+class Faces : public BarFixture {
+protected:
+    // Applies a texture and checks that it lies under the empty slot 0 and
+    // under the face of slot 4 ("Beenden", stored by the caller); returns
+    // its picture.
+    Pixels expectTexture(int texture)
+    {
+        SCOPED_TRACE(testing::Message() << "texture " << texture);
+        applySetting("textur", texture);
+        Pixels picture = texturePicture(texture);
+        if (picture.size() != 1600u) {
+            ADD_FAILURE() << "the picture has " << picture.size() << " pixels, not 40 x 40";
+            return picture;
+        }
+        EXPECT_EQ(slotPixels(0), picture);
+        EXPECT_EQ(slotPixels(4), expectedFace(picture, ownIcon(kImageShutdown), 4, 4));
+        return picture;
+    }
+};
 
 TEST_F(Faces, ProgramShowsItsFirstIconAtFourFourAndItsPath)
 {
@@ -221,14 +246,9 @@ TEST_F(Faces, EachTextureShowsItsOwnPicture)
     storeEntry(4, "Beenden");
     std::vector<Pixels> seen;
     for (int texture = 1; texture <= 9; ++texture) {
-        SCOPED_TRACE(testing::Message() << "texture " << texture);
-        applySetting("textur", texture);
-        Pixels picture = assetBitmap(("texture" + std::to_string(texture) + ".bmp").c_str());
-        ASSERT_EQ(picture.size(), 1600u);
-        EXPECT_EQ(slotPixels(0), picture);
-        EXPECT_EQ(slotPixels(4), expectedFace(picture, ownIcon(kImageShutdown), 4, 4));
+        Pixels picture = expectTexture(texture);
         for (const Pixels& earlier : seen) {
-            EXPECT_NE(picture, earlier);
+            EXPECT_NE(picture, earlier) << "texture " << texture;
         }
         seen.push_back(picture);
     }
@@ -246,18 +266,16 @@ TEST_F(Faces, ToolTipShowsAnAmpersandAsItIs)
     EXPECT_TRUE(GetWindowLongA(tips, GWL_STYLE) & TTS_NOPREFIX) << "the tip would hide the ampersands";
 }
 
+// Each texture lies under the empty slots and under the faces, and texture
+// 0 brings the plain colour back under both after any of them.
 TEST_F(Faces, TexturesLieUnderEmptySlotsAndUnderFaces)
 {
     storeEntry(4, "Beenden");
-    applySetting("textur", 3);
-    Pixels vents = assetBitmap("texture3.bmp");
-    ASSERT_EQ(vents.size(), 1600u);
-    EXPECT_EQ(slotPixels(0), vents);
-    EXPECT_EQ(slotPixels(4), expectedFace(vents, ownIcon(kImageShutdown), 4, 4));
-
-    applySetting("textur", 0);
-    EXPECT_EQ(slotPixels(0), plainBackground());
-    EXPECT_EQ(slotPixels(4), expectedFace(plainBackground(), ownIcon(kImageShutdown), 4, 4));
+    for (int texture = 1; texture <= 9; ++texture) {
+        expectTexture(texture);
+        SCOPED_TRACE(testing::Message() << "after texture " << texture);
+        expectTexture(0);
+    }
 }
 
 TEST_F(Faces, TextureOutsideTheRangeShowsThePlainColour)

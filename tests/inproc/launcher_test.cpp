@@ -2,7 +2,6 @@
 // added-entry sound and its moment, the finer drop cases, slot numbers no
 // button has, and handles over many drops and removals.
 #include <windows.h>
-#include <objbase.h>
 #include <shlobj.h>
 #include <shellapi.h>
 
@@ -23,6 +22,7 @@
 #include "tests/inproc/exit_recorder.h"
 #include "tests/inproc/object_counts.h"
 #include "tests/inproc/sound_recorder.h"
+#include "tests/wine/shortcut_file.h"
 
 namespace {
 
@@ -293,28 +293,13 @@ TEST_F(Launcher, ADropWithNoNameTheProgramCanOpenIsRefused)
     }
 }
 
+// A shortcut file to a program, or to the shell folder My Computer.
 std::string shortcutTo(const std::string& file, const std::string& target, bool shellFolder)
 {
-    CoInitialize(nullptr);
-    IShellLinkA* link = nullptr;
-    CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                     reinterpret_cast<void**>(&link));
-    if (shellFolder) {
-        LPITEMIDLIST drives = nullptr;
-        SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &drives);  // My Computer: no file-system path
-        link->SetIDList(drives);
-        CoTaskMemFree(drives);
-    } else {
-        link->SetPath(target.c_str());
-    }
-    IPersistFile* persist = nullptr;
-    link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist));
-    wchar_t wide[MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide, MAX_PATH);
-    persist->Save(wide, TRUE);
-    persist->Release();
-    link->Release();
-    CoUninitialize();
+    ShortcutFields fields;
+    fields.target = wideText(target);
+    fields.myComputer = shellFolder;
+    writeShortcutFile(file, fields);
     return file;
 }
 
@@ -450,24 +435,15 @@ TEST_F(Launcher, DropStepsRunInOrderAndAskForAFreeSlotEachTime)
 TEST_F(Launcher, ReadShortcutGivesEveryField)
 {
     const std::string file = profile + "Alles.lnk";
-    CoInitialize(nullptr);
-    IShellLinkA* link = nullptr;
-    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                           reinterpret_cast<void**>(&link))));
-    link->SetPath(ownExecutable().c_str());
-    link->SetArguments("--eins zwei");
-    link->SetWorkingDirectory("C:\\windows");
-    link->SetDescription("Beschreibung");
-    link->SetHotkey(MAKEWORD('K', HOTKEYF_CONTROL | HOTKEYF_ALT));
-    link->SetIconLocation("shell32.dll", 12);
-    IPersistFile* persist = nullptr;
-    link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist));
-    wchar_t wide[MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide, MAX_PATH);
-    ASSERT_TRUE(SUCCEEDED(persist->Save(wide, TRUE)));
-    persist->Release();
-    link->Release();
-    CoUninitialize();
+    ShortcutFields fields;
+    fields.target = wideText(ownExecutable());
+    fields.arguments = "--eins zwei";
+    fields.workingDirectory = "C:\\windows";
+    fields.description = "Beschreibung";
+    fields.hotkey = MAKEWORD('K', HOTKEYF_CONTROL | HOTKEYF_ALT);
+    fields.iconFile = "shell32.dll";
+    fields.iconIndex = 12;
+    ASSERT_TRUE(writeShortcutFile(file, fields));
 
     ShortcutInfo info;
     ASSERT_TRUE(readShortcut(file, info));

@@ -268,13 +268,13 @@ TEST_F(PositionChange, UnknownPositionKeepsTheRequestPending)
     ASSERT_TRUE(immutableFilesWork(profile)) << "this file system cannot make a file read-only for root";
     std::string file = profile + "ornisettings.ini";
     saveSetting("position", 7);
-    ASSERT_TRUE(setImmutable(file, true));
-    choosePosition(1);
-    bool pending = appState.positionChanged;
-    int y = barY();
-    ASSERT_TRUE(setImmutable(file, false));
-    EXPECT_TRUE(pending);
-    EXPECT_EQ(y, 0);
+    {
+        Immutable readOnly(file);
+        ASSERT_TRUE(readOnly.set());
+        choosePosition(1);
+        EXPECT_TRUE(appState.positionChanged);
+        EXPECT_EQ(barY(), 0);
+    }
     EXPECT_EQ(readSetting("position", -1), 7);
     choosePosition(1);
     EXPECT_FALSE(appState.positionChanged);

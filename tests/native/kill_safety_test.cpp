@@ -119,11 +119,10 @@ void resetSettings()
 class KillSafety : public TestFolder {
 protected:
     // Forks a child that runs operation(1), operation(2), ... and kills it
-    // once it has finished `wholeOperations`, at a random point of the next
-    // one (a random fraction of the last one's duration, so the kills spread
-    // over the operation however fast the machine is). Returns (started,
-    // finished) as seen at the kill.
-    std::pair<int, int> runAndKill(void (*operation)(int), int wholeOperations)
+    // once it has finished `wholeOperations`, at fraction / 1000 of the last
+    // one's duration into the next (so the kills spread over the operation
+    // however fast the machine is). Returns how far it got at the kill.
+    storesteps::KillPoint runAndKill(void (*operation)(int), int wholeOperations, int fraction)
     {
         progress->started = 0;
         progress->finished = 0;
@@ -141,13 +140,12 @@ protected:
         }
         if (child < 0) {
             ADD_FAILURE() << "fork failed";
-            return std::make_pair(0, 0);
+            return storesteps::KillPoint();
         }
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         while (progress->finished < wholeOperations && std::chrono::steady_clock::now() < giveUp)
             usleep(10);
-        std::uniform_int_distribution<int> fraction(0, 1000);
-        usleep(static_cast<useconds_t>(static_cast<long long>(progress->lastMicroseconds) * fraction(random) / 1000));
+        usleep(static_cast<useconds_t>(static_cast<long long>(progress->lastMicroseconds) * fraction / 1000));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
@@ -155,7 +153,10 @@ protected:
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             << "the child ended otherwise: "
             << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status)) : "exit " + std::to_string(WEXITSTATUS(status)));
-        return std::make_pair(progress->started.load(), progress->finished.load());
+        storesteps::KillPoint seen;
+        seen.started = progress->started.load();
+        seen.finished = progress->finished.load();
+        return seen;
     }
 
     void SetUp() override
@@ -181,47 +182,45 @@ const auto kTimeBudget = std::chrono::seconds(4);
 
 TEST_F(KillSafety, SaveSettingKilledAtRandomInstants)
 {
-    std::uniform_int_distribution<int> wholeOperations(0, 3);
-    int midOperation = 0, afterSome = 0, rounds = 0;
-    const auto stop = std::chrono::steady_clock::now() + kTimeBudget;
-    for (; rounds < kKills && std::chrono::steady_clock::now() < stop; ++rounds) {
-        resetSettings();  // a temporary file left by the last kill stays
-        std::pair<int, int> seen = runAndKill(settingsOperation, wholeOperations(random));
-        std::string now = decipheredText(settingsFile());
-        ASSERT_TRUE(now == settingsAfter(seen.second) || now == settingsAfter(seen.first))
-            << "kill during operation " << seen.first << " after " << seen.second << " left:\n" << now;
-        Settings loaded;
-        loadSettings(loaded);
-        EXPECT_EQ(loaded.hideDesktopIcons, 0);
-        EXPECT_EQ(decipheredText(settingsFile()), now) << "a load after the kill rewrote the file";
-        midOperation += seen.first != seen.second;
-        afterSome += seen.second > 0;
-    }
-    std::printf("[ figures  ] %d kills, %d during a save, %d after at least one save\n", rounds, midOperation, afterSome);
-    EXPECT_GT(afterSome, 0) << "no kill came late enough to test anything";
+    storesteps::KillFigures figures;
+    storesteps::killAtRandomInstants(
+        random, 3, kKills, kTimeBudget, settingsAfter,
+        [&](int whole, int fraction, storesteps::KillPoint& seen, std::string& now) {
+            resetSettings();  // a temporary file left by the last kill stays
+            seen = runAndKill(settingsOperation, whole, fraction);
+            now = decipheredText(settingsFile());
+            Settings loaded;
+            loadSettings(loaded);
+            EXPECT_EQ(loaded.hideDesktopIcons, 0);
+            EXPECT_EQ(decipheredText(settingsFile()), now) << "a load after the kill rewrote the file";
+        },
+        figures);
+    if (HasFatalFailure()) return;
+    std::printf("[ figures  ] %d kills, %d during a save, %d after at least one save\n", figures.kills,
+                figures.midOperation, figures.afterSome);
+    EXPECT_GT(figures.afterSome, 0) << "no kill came late enough to test anything";
 }
 
 TEST_F(KillSafety, EntryOperationsKilledAtRandomInstants)
 {
-    std::uniform_int_distribution<int> wholeOperations(0, 7);
-    int midOperation = 0, afterSome = 0, rounds = 0;
-    const auto stop = std::chrono::steady_clock::now() + kTimeBudget;
-    for (; rounds < kKills && std::chrono::steady_clock::now() < stop; ++rounds) {
-        deleteFile(entryFile());
-        std::pair<int, int> seen = runAndKill(entryOperation, wholeOperations(random));
-        EntryTable table;
-        readEntries(table);
-        Lines now = tableLines(table);
-        ASSERT_TRUE(now == entriesAfter(seen.second) || now == entriesAfter(seen.first))
-            << "kill during operation " << seen.first << " after " << seen.second;
-        if (exists(entryFile())) {
-            EXPECT_EQ(splitLines(decipheredText(entryFile())), now) << "unreadable or odd lines on disk";
-        }
-        midOperation += seen.first != seen.second;
-        afterSome += seen.second > 0;
-    }
-    std::printf("[ figures  ] %d kills, %d during an operation, %d after at least one\n", rounds, midOperation, afterSome);
-    EXPECT_GT(afterSome, 0) << "no kill came late enough to test anything";
+    storesteps::KillFigures figures;
+    storesteps::killAtRandomInstants(
+        random, 7, kKills, kTimeBudget, entriesAfter,
+        [&](int whole, int fraction, storesteps::KillPoint& seen, Lines& now) {
+            deleteFile(entryFile());
+            seen = runAndKill(entryOperation, whole, fraction);
+            EntryTable table;
+            readEntries(table);
+            now = tableLines(table);
+            if (exists(entryFile())) {
+                EXPECT_EQ(splitLines(decipheredText(entryFile())), now) << "unreadable or odd lines on disk";
+            }
+        },
+        figures);
+    if (HasFatalFailure()) return;
+    std::printf("[ figures  ] %d kills, %d during an operation, %d after at least one\n", figures.kills,
+                figures.midOperation, figures.afterSome);
+    EXPECT_GT(figures.afterSome, 0) << "no kill came late enough to test anything";
 }
 
 void readOnlyOperation(int k)
@@ -238,15 +237,18 @@ TEST_F(KillSafety, ReadsKilledAtRandomInstantsLeaveFilesByteForByte)
 {
     resetSettings();
     writeEnciphered(entryFile(), {"1", "a", "2", "b"});
-    const std::string settingsBefore = readBytes(settingsFile());
-    const std::string entriesBefore = readBytes(entryFile());
-    std::uniform_int_distribution<int> wholeOperations(0, 3);
-    const auto stop = std::chrono::steady_clock::now() + kTimeBudget / 4;
-    for (int rounds = 0; rounds < 60 && std::chrono::steady_clock::now() < stop; ++rounds) {
-        runAndKill(readOnlyOperation, wholeOperations(random));
-        ASSERT_EQ(readBytes(settingsFile()), settingsBefore);
-        ASSERT_EQ(readBytes(entryFile()), entriesBefore);
-    }
+    typedef std::pair<std::string, std::string> Bytes;  // of the settings and of the entries
+    const Bytes before(readBytes(settingsFile()), readBytes(entryFile()));
+    storesteps::KillFigures figures;
+    storesteps::killAtRandomInstants(
+        random, 3, 60, kTimeBudget / 4, [&](int) { return before; },
+        [&](int whole, int fraction, storesteps::KillPoint& seen, Bytes& now) {
+            seen = runAndKill(readOnlyOperation, whole, fraction);
+            now = Bytes(readBytes(settingsFile()), readBytes(entryFile()));
+        },
+        figures);
+    if (HasFatalFailure()) return;
+    std::printf("[ figures  ] %d kills, %d during a read\n", figures.kills, figures.midOperation);
 }
 
 // ---- Deterministic: stop at file step n, for every n.

@@ -101,7 +101,94 @@ TEST_F(BarLayout, ArrowAndSlotRowFillTheWidth)
     EXPECT_TRUE(isAt(bar, 100 + layout->slots - 1, layout->lastSlotX, 0, 40, 40));
 }
 
-class BarSettings : public ProgramTest {};
+// ---- what a setting's value shows on the bar --------------------------------
+
+::testing::AssertionResult hasOpacity(HWND bar, int alpha)
+{
+    COLORREF key = 0;
+    BYTE got = 0;
+    DWORD flags = 0;
+    if (!GetLayeredWindowAttributes(bar, &key, &got, &flags)) return ::testing::AssertionFailure() << "not layered";
+    if (!(flags & LWA_ALPHA) || (flags & LWA_COLORKEY))
+        return ::testing::AssertionFailure() << "layered with flags " << flags << ", not by opacity alone";
+    if (got != alpha) return ::testing::AssertionFailure() << "opacity " << int(got) << ", expected " << alpha;
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult isOnTop(HWND bar, int topmost)
+{
+    if (isTopmost(bar) != (topmost != 0))
+        return ::testing::AssertionFailure() << (topmost ? "not in" : "in") << " the topmost band";
+    return ::testing::AssertionSuccess();
+}
+
+// Plain Wine shows no taskbar, so the bottom edge is the screen's.
+enum Edge { kTopEdge, kBottomEdge };
+
+::testing::AssertionResult parkedAt(HWND bar, int edge)
+{
+    const int y = edge == kBottomEdge ? GetSystemMetrics(SM_CYSCREEN) - 46 : 0;
+    const int x = GetSystemMetrics(SM_CXSCREEN) - 20;
+    RECT r = windowRect(bar);
+    if (r.top != y || r.left != x || r.bottom - r.top != 40)
+        return ::testing::AssertionFailure() << "at (" << r.left << ", " << r.top << "), " << r.bottom - r.top
+                                             << " high; expected (" << x << ", " << y << "), 40 high";
+    return ::testing::AssertionSuccess();
+}
+
+// What the bar shows for a setting's value, read at the start or written by
+// a menu command.
+struct SettingLook {
+    const char* key;
+    const char* value;
+    ::testing::AssertionResult (*shows)(HWND bar, int expected);
+    int expected;
+};
+
+const SettingLook kLooks[] = {
+    // Opacity is 255 - "transparenz", held within 25..255: below 25 (about
+    // 10%) the bar could be neither seen nor clicked.
+    {"transparenz", "0", hasOpacity, 255},
+    {"transparenz", "100", hasOpacity, 155},
+    {"transparenz", "230", hasOpacity, 25},
+    {"transparenz", "231", hasOpacity, 25},
+    {"transparenz", "255", hasOpacity, 25},
+    {"transparenz", "300", hasOpacity, 25},
+    {"transparenz", "-10", hasOpacity, 255},
+    // Only 1 puts the bar into the topmost band; any other value leaves it out.
+    {"sticky", "1", isOnTop, 1},
+    {"sticky", "0", isOnTop, 0},
+    {"sticky", "2", isOnTop, 0},
+    {"position", "0", parkedAt, kTopEdge},
+    {"position", "1", parkedAt, kBottomEdge},
+    {"position", "7", parkedAt, kTopEdge},
+};
+
+const SettingLook* lookOf(const std::string& key, const std::string& value)
+{
+    for (const SettingLook& look : kLooks)
+        if (key == look.key && value == look.value) return &look;
+    return nullptr;
+}
+
+class BarSettings : public ProgramTest {
+protected:
+    // Starts the program on each value of this key in the table, the other
+    // settings as on a first run, and checks what its bar shows.
+    void startOnEachValueOf(const std::string& key)
+    {
+        int values = 0;
+        for (const SettingLook& look : kLooks) {
+            if (key != look.key) continue;
+            ++values;
+            SCOPED_TRACE(key + " = " + look.value);
+            start({{look.key, look.value}});
+            ASSERT_NE(bar_, nullptr);
+            EXPECT_TRUE(look.shows(bar_, look.expected));
+        }
+        EXPECT_GT(values, 0) << "no value of " << key << " in the table";
+    }
+};
 
 TEST_F(BarSettings, FirstRunWritesTheDefaultsEnciphered)
 {
@@ -133,80 +220,33 @@ TEST_F(BarSettings, AnotherStartLeavesTheFileAsItWas)
     EXPECT_EQ(after, before);
 }
 
-// Opacity is 255 - "transparenz", held within 25..255: below 25 (about
-// 10%) the bar could be neither seen nor clicked.
 TEST_F(BarSettings, OpacityIsTheComplementOfTransparenz)
 {
-    const struct {
-        const char* transparenz;
-        BYTE alpha;
-    } cases[] = {{"0", 255}, {"100", 155}, {"230", 25}, {"231", 25}, {"255", 25}, {"300", 25}, {"-10", 255}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string("transparenz = ") + c.transparenz);
-        start({{"transparenz", c.transparenz}});
-        ASSERT_NE(bar_, nullptr);
-        COLORREF key = 0;
-        BYTE alpha = 0;
-        DWORD flags = 0;
-        ASSERT_TRUE(GetLayeredWindowAttributes(bar_, &key, &alpha, &flags));
-        EXPECT_TRUE(flags & LWA_ALPHA);
-        EXPECT_FALSE(flags & LWA_COLORKEY);
-        EXPECT_EQ(alpha, c.alpha);
-    }
+    startOnEachValueOf("transparenz");
 }
 
-// Only 1 puts the bar into the topmost band; any other value leaves it out.
 TEST_F(BarSettings, StickyPutsTheBarOnTop)
 {
-    const struct {
-        const char* sticky;
-        bool topmost;
-    } cases[] = {{"1", true}, {"0", false}, {"2", false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string("sticky = ") + c.sticky);
-        start({{"sticky", c.sticky}});
-        ASSERT_NE(bar_, nullptr);
-        EXPECT_EQ(isTopmost(bar_), c.topmost);
-    }
+    startOnEachValueOf("sticky");
 }
 
-// Plain Wine shows no taskbar, so the bottom edge is the screen's.
 TEST_F(BarSettings, PositionPicksTopOrBottomEdge)
 {
-    const int height = GetSystemMetrics(SM_CYSCREEN), width = GetSystemMetrics(SM_CXSCREEN);
-    const struct {
-        const char* position;
-        int y;
-    } cases[] = {{"0", 0}, {"1", height - 46}, {"7", 0}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string("position = ") + c.position);
-        start({{"position", c.position}});
-        ASSERT_NE(bar_, nullptr);
-        RECT r = windowRect(bar_);
-        EXPECT_EQ(r.top, c.y);
-        EXPECT_EQ(r.left, width - 20);
-        EXPECT_EQ(r.bottom - r.top, 40);
-    }
+    startOnEachValueOf("position");
 }
 
 // A menu command writes its setting at once and rebuilds the bar from the file.
 TEST_F(BarSettings, MenuCommandsWriteThroughAndRebuildTheBar)
 {
-    const int height = GetSystemMetrics(SM_CYSCREEN);
-    enum Check { Rebuilt, Topmost, NotTopmost, AtBottom, AtTop };
     const struct {
         WPARAM command;
         const char* key;
         const char* value;
-        Check check;
     } steps[] = {
-        {5, "textur", "4", Rebuilt},       {10, "textur", "9", Rebuilt},
-        {2, "textur", "1", Rebuilt},       {11, "textur", "0", Rebuilt},
-        {15, "sound", "1", Rebuilt},       {16, "sound", "0", Rebuilt},
-        {41, "Sprache", "Englisch", Rebuilt}, {40, "Sprache", "Deutsch", Rebuilt},
-        {17, "sticky", "1", Topmost},      {17, "sticky", "0", NotTopmost},
-        {19, "position", "1", AtBottom},   {18, "position", "0", AtTop},
-        {43, "Desktop", "1", Rebuilt},     {43, "Desktop", "0", Rebuilt},
+        {5, "textur", "4"},       {10, "textur", "9"},          {2, "textur", "1"},         {11, "textur", "0"},
+        {15, "sound", "1"},       {16, "sound", "0"},           {41, "Sprache", "Englisch"}, {40, "Sprache", "Deutsch"},
+        {17, "sticky", "1"},      {17, "sticky", "0"},          {19, "position", "1"},      {18, "position", "0"},
+        {43, "Desktop", "1"},     {43, "Desktop", "0"},
     };
     Program program;
     HWND bar = program.waitForBar();
@@ -224,23 +264,10 @@ TEST_F(BarSettings, MenuCommandsWriteThroughAndRebuildTheBar)
         std::vector<std::string> lines;
         EXPECT_TRUE(readSettingsLines(lines));
         EXPECT_EQ(joinLines(lines), joinLines(expected));
-        switch (step.check) {
-        case Topmost:
-            EXPECT_TRUE(waitUntil([&] { return isTopmost(bar); }, 5000));
-            break;
-        case NotTopmost:
-            EXPECT_TRUE(waitUntil([&] { return !isTopmost(bar); }, 5000));
-            break;
-        case AtBottom:
-            EXPECT_TRUE(waitUntil([&] { return windowRect(bar).top == height - 46; }, 5000))
-                << "y is " << windowRect(bar).top;
-            break;
-        case AtTop:
-            EXPECT_TRUE(waitUntil([&] { return windowRect(bar).top == 0; }, 5000))
-                << "y is " << windowRect(bar).top;
-            break;
-        case Rebuilt:
-            break;
+        // The bar shows the new value as a start on it would.
+        if (const SettingLook* look = lookOf(step.key, step.value)) {
+            waitUntil([&] { return bool(look->shows(bar, look->expected)); }, 5000);
+            EXPECT_TRUE(look->shows(bar, look->expected));
         }
         EXPECT_TRUE(program.running());
     }

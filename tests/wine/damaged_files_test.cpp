@@ -21,13 +21,6 @@ const int kAlwaysOnTopItem = 17;
 const int kDroppedSlot = 2;
 const int kStoredSlot = 4;
 
-std::string bytesOf(const std::string& path)
-{
-    std::string bytes;
-    if (!readWholeFile(path, bytes)) return "<unreadable>";
-    return bytes;
-}
-
 void removeDamagedCopies()
 {
     for (const std::string& file : {settingsFile(), entriesFile()}) {
@@ -89,7 +82,7 @@ TEST_F(DamagedFiles, AreKeptAsideAndTheProgramStoresChangesAgain)
             removeDamagedCopies();
             writeUsersFiles();
             const bool settingsDamaged = file.file() == settingsFile();
-            const std::string damaged = damage.damage(bytesOf(file.file()));
+            const std::string damaged = damage.damage(fileBytes(file.file()));
             ASSERT_TRUE(writeWholeFile(file.file(), damaged));
             const std::string kept = damagedCopyName(file.file(), 1);
 
@@ -99,7 +92,7 @@ TEST_F(DamagedFiles, AreKeptAsideAndTheProgramStoresChangesAgain)
                 Program bar;
                 HWND window = bar.waitForBar();
                 ASSERT_NE(window, nullptr);
-                EXPECT_EQ(bytesOf(kept), damaged) << "the damaged bytes are not kept";
+                EXPECT_EQ(fileBytes(kept), damaged) << "the damaged bytes are not kept";
                 // The other file is read as it is; the damaged one is gone.
                 EXPECT_EQ(isTopmost(window), !settingsDamaged) << "the settings were not what they should be";
                 EXPECT_EQ(facedSlots(window),
@@ -132,7 +125,7 @@ TEST_F(DamagedFiles, AreKeptAsideAndTheProgramStoresChangesAgain)
             std::sort(faced.begin(), faced.end());
             EXPECT_EQ(facedSlots(window), faced) << "the entries did not survive a restart";
             EXPECT_EQ(entryLines(), entryLinesOf(expected));
-            EXPECT_EQ(bytesOf(kept), damaged) << "the damaged bytes are gone after a restart";
+            EXPECT_EQ(fileBytes(kept), damaged) << "the damaged bytes are gone after a restart";
             EXPECT_FALSE(fileExists(damagedCopyName(file.file(), 2))) << "the file was set aside again";
         }
     }
@@ -145,15 +138,15 @@ TEST_F(DamagedFiles, AnEarlierKeptCopyIsNeverReplaced)
     for (int round = 0; round < 2; ++round) {
         endStrayPrograms();
         writeUsersFiles();
-        damaged.push_back(std::string(1, kInterruptedCopyMark) + bytesOf(settingsFile()).substr(1) +
+        damaged.push_back(std::string(1, kInterruptedCopyMark) + fileBytes(settingsFile()).substr(1) +
                           std::to_string(round));
         ASSERT_TRUE(writeWholeFile(settingsFile(), damaged.back()));
         Program bar;
         ASSERT_NE(bar.waitForBar(), nullptr);
         EXPECT_EQ(settingValue("sticky"), "0");
     }
-    EXPECT_EQ(bytesOf(damagedCopyName(settingsFile(), 1)), damaged[0]);
-    EXPECT_EQ(bytesOf(damagedCopyName(settingsFile(), 2)), damaged[1]);
+    EXPECT_EQ(fileBytes(damagedCopyName(settingsFile(), 1)), damaged[0]);
+    EXPECT_EQ(fileBytes(damagedCopyName(settingsFile(), 2)), damaged[1]);
 }
 
 // A damaged file that another program holds open so that it cannot be
@@ -161,7 +154,7 @@ TEST_F(DamagedFiles, AnEarlierKeptCopyIsNeverReplaced)
 TEST_F(DamagedFiles, AHeldDamagedFileStaysAsItIs)
 {
     writeUsersFiles();
-    const std::string damaged = std::string(1, kInterruptedCopyMark) + bytesOf(settingsFile()).substr(1);
+    const std::string damaged = std::string(1, kInterruptedCopyMark) + fileBytes(settingsFile()).substr(1);
     ASSERT_TRUE(writeWholeFile(settingsFile(), damaged));
     HANDLE held = CreateFileA(settingsFile().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -174,14 +167,14 @@ TEST_F(DamagedFiles, AHeldDamagedFileStaysAsItIs)
         ASSERT_TRUE(chooseRebuildingItem(window, kAlwaysOnTopItem));
         EXPECT_TRUE(bar.running());
         EXPECT_FALSE(fileExists(damagedCopyName(settingsFile(), 1))) << "a held file was moved";
-        EXPECT_EQ(bytesOf(settingsFile()), damaged) << "a held damaged file was written over";
+        EXPECT_EQ(fileBytes(settingsFile()), damaged) << "a held damaged file was written over";
     }
     endStrayPrograms();
     CloseHandle(held);
     // Let go, it is set aside at the next start.
     Program again;
     ASSERT_NE(again.waitForBar(), nullptr);
-    EXPECT_EQ(bytesOf(damagedCopyName(settingsFile(), 1)), damaged);
+    EXPECT_EQ(fileBytes(damagedCopyName(settingsFile(), 1)), damaged);
     EXPECT_EQ(settingValue("sticky"), "0");
 }
 

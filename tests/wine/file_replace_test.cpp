@@ -4,6 +4,7 @@
 // process and, where it is killed, in the worker program.
 #include <windows.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -20,16 +21,9 @@ namespace {
 
 typedef std::vector<std::string> Lines;
 
-std::string readRaw(const std::string& path)
-{
-    std::string bytes;
-    readWholeFile(path, bytes);
-    return bytes;
-}
-
 bool markedMidCopy(const std::string& path)
 {
-    std::string bytes = readRaw(path);
+    std::string bytes = fileBytes(path);
     return !bytes.empty() && bytes[0] == kInterruptedCopyMark;
 }
 
@@ -64,26 +58,26 @@ private:
     HANDLE handle_;
 };
 
-// A file made read-only by its attribute, immutable, or both; undone on exit.
+// A file made read-only by its attribute, immutable, or both; undone on exit,
+// the attribute once the file can be changed again.
 class Refusal {
 public:
-    Refusal(const std::string& path, bool attribute, bool immutable) : path_(path)
+    Refusal(const std::string& path, bool attribute, bool immutable)
+        : attribute_(path, attribute), immutable_(path, immutable)
     {
-        if (attribute) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
-        immutable_ = immutable && setImmutable(path, true);
     }
-    ~Refusal()
-    {
-        if (immutable_) EXPECT_TRUE(setImmutable(path_, false)) << "still immutable: " << path_;
-        SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
-    }
-    bool immutable() const { return immutable_; }
-    Refusal(const Refusal&) = delete;
-    Refusal& operator=(const Refusal&) = delete;
+    bool immutable() const { return immutable_.set(); }
 
 private:
-    std::string path_;
-    bool immutable_ = false;
+    struct ReadOnlyAttribute {
+        ReadOnlyAttribute(const std::string& path, bool set) : path(path)
+        {
+            if (set) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+        }
+        ~ReadOnlyAttribute() { SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL); }
+        std::string path;
+    } attribute_;
+    Immutable immutable_;
 };
 
 class FileReplace : public OrniloTest {
@@ -153,8 +147,8 @@ TEST_F(FileReplace, HeldReadOnlyAndRefusedFiles)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         prepare(0, {"1", "a"});
-        const std::string settingsBefore = readRaw(settingsFile());
-        const std::string entriesBefore = readRaw(entriesFile());
+        const std::string settingsBefore = fileBytes(settingsFile());
+        const std::string entriesBefore = fileBytes(entriesFile());
         double milliseconds = 0;
         {
             RefusedFiles refused(c);
@@ -173,8 +167,8 @@ TEST_F(FileReplace, HeldReadOnlyAndRefusedFiles)
             EXPECT_EQ(entryLines().size(), c.written ? 2u + 2 * writes : 2u);
         }
         if (!c.written) {
-            EXPECT_EQ(readRaw(settingsFile()), settingsBefore) << "a refused file was changed";
-            EXPECT_EQ(readRaw(entriesFile()), entriesBefore) << "a refused file was changed";
+            EXPECT_EQ(fileBytes(settingsFile()), settingsBefore) << "a refused file was changed";
+            EXPECT_EQ(fileBytes(entriesFile()), entriesBefore) << "a refused file was changed";
         }
         EXPECT_FALSE(markedMidCopy(settingsFile()));
         EXPECT_FALSE(markedMidCopy(entriesFile()));
@@ -199,15 +193,15 @@ TEST_F(FileReplace, AMarkedFileKeepsItsTemporaryFileWhileItCannotBeCompleted)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         prepare(3, {"1", "a"});
-        const std::string settingsOld = readRaw(settingsFile()), entriesOld = readRaw(entriesFile());
+        const std::string settingsOld = fileBytes(settingsFile()), entriesOld = fileBytes(entriesFile());
         prepare(5, newEntries);
         ASSERT_TRUE(CopyFileA(settingsFile().c_str(), settingsTemporaryFile().c_str(), FALSE));
         ASSERT_TRUE(CopyFileA(entriesFile().c_str(), entriesTemporaryFile().c_str(), FALSE));
-        const std::string settingsNew = readRaw(settingsFile()), entriesNew = readRaw(entriesFile());
+        const std::string settingsNew = fileBytes(settingsFile()), entriesNew = fileBytes(entriesFile());
         // Killed after the mark: the old content with its first byte zero.
         ASSERT_TRUE(writeWholeFile(settingsFile(), kInterruptedCopyMark + settingsOld.substr(1)));
         ASSERT_TRUE(writeWholeFile(entriesFile(), kInterruptedCopyMark + entriesOld.substr(1)));
-        const std::string settingsMarked = readRaw(settingsFile()), entriesMarked = readRaw(entriesFile());
+        const std::string settingsMarked = fileBytes(settingsFile()), entriesMarked = fileBytes(entriesFile());
         {
             RefusedFiles refused(c);
             if (!refused.possible()) continue;
@@ -217,15 +211,15 @@ TEST_F(FileReplace, AMarkedFileKeepsItsTemporaryFileWhileItCannotBeCompleted)
                 saveSetting("sound", 1);
                 appendEntry(7, "c");
             }
-            EXPECT_EQ(readRaw(settingsFile()), settingsMarked);
-            EXPECT_EQ(readRaw(entriesFile()), entriesMarked);
-            EXPECT_EQ(readRaw(settingsTemporaryFile()), settingsNew) << "the only whole copy is gone";
-            EXPECT_EQ(readRaw(entriesTemporaryFile()), entriesNew) << "the only whole copy is gone";
+            EXPECT_EQ(fileBytes(settingsFile()), settingsMarked);
+            EXPECT_EQ(fileBytes(entriesFile()), entriesMarked);
+            EXPECT_EQ(fileBytes(settingsTemporaryFile()), settingsNew) << "the only whole copy is gone";
+            EXPECT_EQ(fileBytes(entriesTemporaryFile()), entriesNew) << "the only whole copy is gone";
         }
         EXPECT_EQ(readSetting("textur", -1), 5);
         EXPECT_EQ(entryLines(), newEntries);
-        EXPECT_EQ(readRaw(settingsFile()), settingsNew);
-        EXPECT_EQ(readRaw(entriesFile()), entriesNew);
+        EXPECT_EQ(fileBytes(settingsFile()), settingsNew);
+        EXPECT_EQ(fileBytes(entriesFile()), entriesNew);
         EXPECT_FALSE(fileExists(settingsTemporaryFile()));
         EXPECT_FALSE(fileExists(entriesTemporaryFile()));
     }
@@ -246,7 +240,7 @@ BOOL WINAPI recordFlush(HANDLE file)
     GetFinalPathNameByHandleA(file, name, sizeof name, 0);
     LARGE_INTEGER size{};
     GetFileSizeEx(file, &size);
-    flushes.push_back(Flush{name, size.QuadPart, readRaw(entriesFile())});
+    flushes.push_back(Flush{name, size.QuadPart, fileBytes(entriesFile())});
     return systemFlush(file);
 }
 
@@ -293,7 +287,7 @@ TEST_F(FileReplace, TheTemporaryFileIsFlushedBeforeItReplacesTheFile)
     for (bool held : {false, true}) {
         SCOPED_TRACE(held ? "held, sharing writing" : "not held");
         prepare(0, {"1", "a"});
-        const std::string before = readRaw(entriesFile());
+        const std::string before = fileBytes(entriesFile());
         std::unique_ptr<Holder> holder;
         if (held) holder.reset(new Holder(entriesFile(), FILE_SHARE_READ | FILE_SHARE_WRITE));
         std::vector<Flush> seen;
@@ -302,7 +296,7 @@ TEST_F(FileReplace, TheTemporaryFileIsFlushedBeforeItReplacesTheFile)
             appendEntry(2, "b");
             seen = flushes;
         }
-        const std::string after = readRaw(entriesFile());
+        const std::string after = fileBytes(entriesFile());
         ASSERT_NE(after, before);
         bool flushedFirst = false;
         for (const Flush& flush : seen)
@@ -434,39 +428,36 @@ TEST_F(FileReplace, HeldFilesStoppedAtEveryFileStep)
 TEST_F(FileReplace, HeldFilesKilledAtRandomInstants)
 {
     std::mt19937 random(20240817);
-    std::uniform_int_distribution<int> wholeOperations(0, 5);
-    std::uniform_int_distribution<int> fraction(0, 1000);
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
-    int rounds = 0, midOperation = 0, midCopy = 0;
-    const DWORD start = GetTickCount();
-    for (; rounds < 30 && GetTickCount() - start < 5000; ++rounds) {
-        prepare(0, {});
-        Holder settingsHolder(settingsFile(), FILE_SHARE_READ | FILE_SHARE_WRITE);
-        Holder entriesHolder(entriesFile(), FILE_SHARE_READ | FILE_SHARE_WRITE);
-        Worker worker("loop");
-        ASSERT_TRUE(worker.started());
-        const int whole = wholeOperations(random);
-        ASSERT_TRUE(waitUntil([&] { return worker.progress().finished >= whole; }, 10000));
-        // A random point of the next operation, however fast this machine is.
-        LARGE_INTEGER now, until;
-        QueryPerformanceCounter(&until);
-        until.QuadPart += frequency.QuadPart * worker.progress().lastMicroseconds * fraction(random) / 1000 / 1000000;
-        do QueryPerformanceCounter(&now);
-        while (now.QuadPart < until.QuadPart);
-        worker.kill();
-        const int started = worker.progress().started, finished = worker.progress().finished;
-        State state = readState(midCopy);
-        State atFinished{workload::textureAfter(finished), workload::entriesAfter(finished)};
-        State atStarted{workload::textureAfter(started), workload::entriesAfter(started)};
-        ASSERT_TRUE(state == atFinished || state == atStarted)
-            << "killed in operation " << started << " after " << finished << ": textur " << state.texture << ", "
-            << state.entries.size() / 2 << " entries";
-        midOperation += started != finished;
-    }
-    std::printf("[ figures  ] %d kills, %d during an operation, %d files caught mid-copy\n", rounds, midOperation,
-                midCopy);
-    EXPECT_GT(rounds, 10);
+    int midCopy = 0;
+    storesteps::KillFigures figures;
+    storesteps::killAtRandomInstants(
+        random, 5, 30, std::chrono::milliseconds(5000),
+        [](int n) { return State{workload::textureAfter(n), workload::entriesAfter(n)}; },
+        [&](int whole, int fraction, storesteps::KillPoint& seen, State& now) {
+            prepare(0, {});
+            Holder settingsHolder(settingsFile(), FILE_SHARE_READ | FILE_SHARE_WRITE);
+            Holder entriesHolder(entriesFile(), FILE_SHARE_READ | FILE_SHARE_WRITE);
+            Worker worker("loop");
+            ASSERT_TRUE(worker.started());
+            ASSERT_TRUE(waitUntil([&] { return worker.progress().finished >= whole; }, 10000));
+            // A random point of the next operation, however fast this machine is.
+            LARGE_INTEGER time, until;
+            QueryPerformanceCounter(&until);
+            until.QuadPart += frequency.QuadPart * worker.progress().lastMicroseconds * fraction / 1000 / 1000000;
+            do QueryPerformanceCounter(&time);
+            while (time.QuadPart < until.QuadPart);
+            worker.kill();
+            seen.started = worker.progress().started;
+            seen.finished = worker.progress().finished;
+            now = readState(midCopy);
+        },
+        figures);
+    if (HasFatalFailure()) return;
+    std::printf("[ figures  ] %d kills, %d during an operation, %d files caught mid-copy\n", figures.kills,
+                figures.midOperation, midCopy);
+    EXPECT_GT(figures.kills, 10);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "store/file_io.h"
 #include "store/line_cipher.h"
 
 namespace harness {
@@ -139,6 +140,14 @@ HWND waitForRebuild(HWND bar, HWND slotBefore, DWORD timeoutMs)
     DWORD_PTR answer = 0;
     if (!SendMessageTimeoutA(bar, WM_NULL, 0, 0, SMTO_NORMAL, scaled(timeoutMs), &answer)) return nullptr;
     return GetDlgItem(bar, 100);
+}
+
+bool settle(HWND window)
+{
+    DWORD_PTR answer = 0;
+    for (int trip = 0; trip < 2; ++trip)
+        if (!SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer)) return false;
+    return true;
 }
 
 ProgramCopy::ProgramCopy(bool withLanguageFile)
@@ -1012,6 +1021,13 @@ bool isFile(const std::string& path)
 bool fileExists(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string fileBytes(const std::string& path)
+{
+    std::string bytes;
+    if (!readWholeFile(path, bytes)) return "<unreadable>";
+    return bytes;
 }
 
 namespace {

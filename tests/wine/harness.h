@@ -35,6 +35,11 @@ bool waitUntil(const std::function<bool()>& ready, DWORD timeoutMs);
 // every program of the session stops (Wine 8 is not affected).
 HWND waitForRebuild(HWND bar, HWND slotBefore, DWORD timeoutMs = 5000);
 
+// Two round trips through a window's message loop: whatever was posted to
+// it before the first (a drop, a menu choice) has been handled after the
+// second. False when it did not answer within 10 s.
+bool settle(HWND window);
+
 // A folder of its own in the Windows temp folder holding a copy of
 // ornilo.exe, with or without lang\germ_eng.lang; removed on destruction.
 class ProgramCopy {
@@ -249,6 +254,9 @@ std::string settingsTemporaryFile();  // "ornisettings2.ini"
 std::string entriesFile();            // "icons.orni"
 std::string entriesTemporaryFile();   // "icons2.orni"
 bool fileExists(const std::string& path);
+// Every byte of a file, or "<unreadable>" when it cannot be read, so that a
+// missing file never passes for an empty one.
+std::string fileBytes(const std::string& path);
 // A file, not a folder.
 bool isFile(const std::string& path);
 // The folder part of a Windows path, with its trailing backslash.

@@ -121,13 +121,6 @@ std::string facesOf(HWND bar)
     return out;
 }
 
-std::string bytesOf(const std::string& path)
-{
-    std::string bytes;
-    if (!readWholeFile(path, bytes)) return "<unreadable>";
-    return bytes;
-}
-
 bool isFolder(const std::string& path)
 {
     DWORD attributes = GetFileAttributesA(path.c_str());
@@ -142,36 +135,58 @@ enum Form {
     ProfileLocked,  // the bytes (no file when there are none) in a profile folder nobody may write
 };
 
-// Runs its action when the case ends, however it ends.
-struct Undo {
-    std::function<void()> action;
-    ~Undo()
-    {
-        if (action) action();
-    }
-};
-
 std::string withoutTrailingBackslash(const std::string& folder)
 {
     return folder.substr(0, folder.size() - 1);
 }
 
-void makeForm(Form form, const std::string& path, const std::string& bytes, Undo& undo)
-{
-    if (form == Folder) {
-        ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
-        undo.action = [path] { RemoveDirectoryA(path.c_str()); };
-        return;
+// A case's file in its hostile form until the case ends, however it ends.
+class HostileFile {
+public:
+    HostileFile(Form form, const std::string& path) : form_(form), path_(path) {}
+    ~HostileFile()
+    {
+        if (form_ == Folder) RemoveDirectoryA(path_.c_str());
     }
-    if (form != ProfileLocked || !bytes.empty()) {
-        ASSERT_TRUE(writeWholeFile(path, bytes));
+    HostileFile(const HostileFile&) = delete;
+    HostileFile& operator=(const HostileFile&) = delete;
+
+    // Puts the bytes in place in the case's form and keeps what the file
+    // then is, for unchanged().
+    void make(const std::string& bytes)
+    {
+        if (form_ == Folder) {
+            ASSERT_TRUE(CreateDirectoryA(path_.c_str(), nullptr));
+        } else if (form_ != ProfileLocked || !bytes.empty()) {
+            ASSERT_TRUE(writeWholeFile(path_, bytes));
+        }
+        if (form_ == ReadOnly || form_ == ProfileLocked) {
+            std::string target = form_ == ReadOnly ? path_ : withoutTrailingBackslash(userProfileFolder());
+            locked_.reset(new Immutable(target));
+            ASSERT_TRUE(locked_->set()) << "cannot make " << target << " read-only";
+        }
+        before_ = now();
     }
-    if (form == ReadOnly || form == ProfileLocked) {
-        std::string target = form == ReadOnly ? path : withoutTrailingBackslash(userProfileFolder());
-        ASSERT_TRUE(setImmutable(target, true)) << "cannot make " << target << " read-only";
-        undo.action = [target] { setImmutable(target, false); };
+    // Its bytes, or "<folder>" where a folder stands in its place.
+    std::string now() const { return isFolder(path_) ? "<folder>" : fileBytes(path_); }
+    // Whether it is as make() left it; told in sizes and the first byte that
+    // differs, not in bytes (a case's file may be 10 MB long).
+    ::testing::AssertionResult unchanged() const
+    {
+        const std::string bytes = now();
+        if (bytes == before_) return ::testing::AssertionSuccess();
+        size_t at = 0;
+        while (at < bytes.size() && at < before_.size() && bytes[at] == before_[at]) ++at;
+        return ::testing::AssertionFailure() << "now " << bytes.size() << " bytes, before " << before_.size()
+                                             << "; the first difference at byte " << at;
     }
-}
+
+private:
+    Form form_;
+    std::string path_;
+    std::unique_ptr<Immutable> locked_;
+    std::string before_;
+};
 
 class HostileFiles : public OrniloTest {
 protected:
@@ -182,6 +197,17 @@ protected:
         // Root ignores permissions: read-only needs chattr, on ext2/3/4.
         ASSERT_TRUE(immutableFilesWork(userProfileFolder())) << "this file system cannot make files read-only for root";
         normalStartMs();
+    }
+    // A clean profile (with these settings, when given) but for the case's
+    // file, made hostile.
+    static void freshProfile(HostileFile& file, const std::string& bytes, const Lines& settings = Lines())
+    {
+        endStrayPrograms();
+        clearProfile();
+        RemoveDirectoryA(settingsFile().c_str());
+        RemoveDirectoryA(entriesFile().c_str());
+        if (!settings.empty()) writeSettingsLines(settings);
+        file.make(bytes);
     }
     void TearDown() override
     {
@@ -235,22 +261,15 @@ TEST_F(HostileFiles, SettingsFile)
 {
     for (const SettingsCase& c : kSettingsCases) {
         SCOPED_TRACE(std::string("settings file: ") + c.name);
-        endStrayPrograms();
-        clearProfile();
-        RemoveDirectoryA(settingsFile().c_str());
-        const std::string bytes = c.bytes();
-        Undo undo;
-        makeForm(c.form, settingsFile(), bytes, undo);
-        const std::string before = c.form == Folder ? "<folder>" : bytesOf(settingsFile());
+        HostileFile file(c.form, settingsFile());
+        ASSERT_NO_FATAL_FAILURE(freshProfile(file, c.bytes()));
 
         Program program;
         HWND bar = startWithin(program);
         ASSERT_NE(bar, nullptr) << "no bar";
         EXPECT_EQ(isTopmost(bar), c.readable) << (c.readable ? "the settings were not read" : "not the defaults");
         EXPECT_EQ(windowRect(bar).top, 0);
-        EXPECT_EQ(c.form == Folder ? (isFolder(settingsFile()) ? "<folder>" : "<gone>") : bytesOf(settingsFile()),
-                  before)
-            << "starting changed the file";
+        EXPECT_TRUE(file.unchanged()) << "starting changed the file";
 
         // Always on top flips from what was read: a write through the file.
         ASSERT_TRUE(commandAndRebuild(bar, 17)) << "no rebuild after the command";
@@ -259,9 +278,7 @@ TEST_F(HostileFiles, SettingsFile)
         EXPECT_TRUE(waitUntil([&] { return isTopmost(bar) == nowOnTop; }, 5000));
         EXPECT_FALSE(fileExists(settingsTemporaryFile()));
         if (!c.writable) {
-            EXPECT_EQ(c.form == Folder ? (isFolder(settingsFile()) ? "<folder>" : "<gone>") : bytesOf(settingsFile()),
-                      before)
-                << "a refused write changed the file";
+            EXPECT_TRUE(file.unchanged()) << "a refused write changed the file";
         } else {
             EXPECT_EQ(settingValue("sticky"), c.readable ? "0" : "1");
             Lines lines;
@@ -323,14 +340,8 @@ TEST_F(HostileFiles, EntryList)
 {
     for (const EntriesCase& c : kEntriesCases) {
         SCOPED_TRACE(std::string("entry list: ") + c.name);
-        endStrayPrograms();
-        clearProfile();
-        RemoveDirectoryA(entriesFile().c_str());
-        writeSettingsLines(settingsWith({}));
-        const std::string bytes = c.bytes();
-        Undo undo;
-        makeForm(c.form, entriesFile(), bytes, undo);
-        const std::string before = c.form == Folder ? "<folder>" : bytesOf(entriesFile());
+        HostileFile file(c.form, entriesFile());
+        ASSERT_NO_FATAL_FAILURE(freshProfile(file, c.bytes(), settingsWith({})));
 
         Program program;
         HWND bar = startWithin(program);
@@ -343,8 +354,7 @@ TEST_F(HostileFiles, EntryList)
         if (c.faces) {
             EXPECT_EQ(facesOf(bar), c.faces) << "after a reload";
         }
-        EXPECT_EQ(c.form == Folder ? (isFolder(entriesFile()) ? "<folder>" : "<gone>") : bytesOf(entriesFile()), before)
-            << "the entry list was changed";
+        EXPECT_TRUE(file.unchanged()) << "the entry list was changed";
         EXPECT_FALSE(fileExists(entriesTemporaryFile()));
     }
 }
@@ -383,11 +393,10 @@ TEST_F(HostileFiles, LanguageFile)
         SCOPED_TRACE(std::string("language file: ") + c.name);
         endStrayPrograms();
         ProgramCopy copy(true);
-        const std::string file = copy.exe().substr(0, copy.exe().size() - 10) + "lang\\germ_eng.lang";
-        ASSERT_TRUE(DeleteFileA(file.c_str()));
-        Undo undo;
-        makeForm(c.form, file, c.bytes(), undo);
-        const std::string before = c.form == Folder ? "<folder>" : bytesOf(file);
+        const std::string path = folderOf(copy.exe()) + "lang\\germ_eng.lang";
+        ASSERT_TRUE(DeleteFileA(path.c_str()));
+        HostileFile file(c.form, path);
+        ASSERT_NO_FATAL_FAILURE(file.make(c.bytes()));
 
         Program program(copy.exe());
         if (!c.starts) {
@@ -397,8 +406,7 @@ TEST_F(HostileFiles, LanguageFile)
             DWORD code = 1234;
             EXPECT_TRUE(program.waitForExit(10000, &code));
             EXPECT_EQ(code, 0u);
-            EXPECT_TRUE(isFolder(file));
-            RemoveDirectoryA(file.c_str());
+            EXPECT_EQ(file.now(), "<folder>");
             continue;
         }
         HWND bar = startWithin(program);
@@ -406,7 +414,7 @@ TEST_F(HostileFiles, LanguageFile)
         ASSERT_TRUE(commandAndRebuild(bar, 41)) << "no rebuild in English";
         ASSERT_TRUE(commandAndRebuild(bar, 40)) << "no rebuild in German";
         EXPECT_TRUE(program.running());
-        EXPECT_EQ(bytesOf(file), before) << "the language file was changed";
+        EXPECT_TRUE(file.unchanged()) << "the language file was changed";
     }
 }
 

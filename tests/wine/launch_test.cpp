@@ -144,11 +144,7 @@ TEST_F(Launch, ProgramsAndSystemEntriesStartInTheBarsOwnDirectory)
 void setWebGroup(const ProgramCopy& copy, const std::string& group)
 {
     const std::string path = folderOf(copy.exe()) + "lang\\germ_eng.lang";
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    in.close();
-    std::string labels = text.str();
+    std::string labels = fileBytes(path);
     labels = labels.substr(0, labels.find("[web]"));
     std::ofstream(path, std::ios::binary | std::ios::trunc) << labels << group;
 }

@@ -4,13 +4,10 @@
 
 #include <cstdio>
 
-#include <objbase.h>
-#include <shlobj.h>
 #include <shlwapi.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -36,14 +33,6 @@ std::string tempFolder()
 }
 
 namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 // A path from ctest (a Unix path) as Wine sees it, on drive Z:.
 std::string programPath(const char* variable)
@@ -74,7 +63,7 @@ LaunchLog::~LaunchLog()
 std::vector<LaunchRecord> LaunchLog::records() const
 {
     std::vector<std::pair<std::string, LaunchRecord>> timed;
-    std::istringstream lines(readFile(path_));
+    std::istringstream lines(fileBytes(path_));
     std::string line;
     while (std::getline(lines, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -206,32 +195,16 @@ std::vector<std::string> entryLinesOf(const std::vector<std::pair<std::string, s
     return lines;
 }
 
-std::wstring wideText(const std::string& text)
-{
-    int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring wide(length > 0 ? length : 1, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
-    wide.resize(wide.size() - 1);
-    return wide;
-}
-
 void writeShortcut(const std::string& file, const std::wstring& target, const std::string& arguments,
                    const std::string& folder)
 {
-    CoInitialize(nullptr);
-    IShellLinkW* link = nullptr;
-    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                           reinterpret_cast<void**>(&link))));
-    link->SetPath(target.c_str());
-    link->SetArguments(wideText(arguments).c_str());
-    link->SetWorkingDirectory(wideText(folder).c_str());
-    link->SetIconLocation(L"shell32.dll", 3);
-    IPersistFile* persist = nullptr;
-    ASSERT_TRUE(SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist))));
-    EXPECT_TRUE(SUCCEEDED(persist->Save(wideText(file).c_str(), TRUE)));
-    persist->Release();
-    link->Release();
-    CoUninitialize();
+    ShortcutFields fields;
+    fields.target = target;
+    fields.arguments = arguments;
+    fields.workingDirectory = folder;
+    fields.iconFile = "shell32.dll";
+    fields.iconIndex = 3;
+    writeShortcutFile(file, fields);
 }
 
 void writeShortcut(const std::string& file, const std::string& target, const std::string& arguments,
@@ -262,15 +235,17 @@ void clickSlot(HWND bar, int slot)
     PostMessageA(bar, WM_COMMAND, MAKEWPARAM(100 + slot, BN_CLICKED), reinterpret_cast<LPARAM>(button));
 }
 
+bool slideTo(HWND bar, int x)
+{
+    HWND arrow = GetDlgItem(bar, kArrowGadget);
+    return arrow &&
+           PostMessageA(bar, WM_COMMAND, MAKEWPARAM(kArrowGadget, BN_CLICKED), reinterpret_cast<LPARAM>(arrow)) &&
+           waitUntil([&] { return windowRect(bar).left == x; }, 10000) && settle(bar);
+}
+
 bool slideIn(HWND bar)
 {
-    HWND arrow = GetDlgItem(bar, 11);
-    PostMessageA(bar, WM_COMMAND, MAKEWPARAM(11, BN_CLICKED), reinterpret_cast<LPARAM>(arrow));
-    return waitUntil([&] {
-        RECT r;
-        GetWindowRect(bar, &r);
-        return r.left == 0;
-    }, 10000);
+    return slideTo(bar, 0);
 }
 
 POINT slotCentre(HWND bar, int slot)
@@ -317,7 +292,7 @@ std::string dropFiles(int x, int y, const std::vector<std::string>& windowsPaths
                           singleQuoted(unixPath(status)) + " " + std::to_string(x) + " " + std::to_string(y);
     for (const std::string& path : windowsPaths) command += " " + singleQuoted(unixPath(path));
     runUnix(command);
-    std::string result = readFile(status);
+    std::string result = fileBytes(status);
     DeleteFileA(status.c_str());
     std::string::size_type end = result.find('\n');
     if (droppedAtMs) *droppedAtMs = end == std::string::npos ? 0 : std::atof(result.c_str() + end + 1);

@@ -3,7 +3,11 @@
 #pragma once
 
 #include "tests/wine/harness.h"
+#include "tests/wine/shortcut_file.h"
 #include "tests/wine/unix_files.h"
+
+// The platform layer's conversion from the ANSI code page (platform/platform.h).
+std::wstring wideText(const std::string& text);
 
 namespace harness {
 
@@ -85,7 +89,7 @@ void writeShortcut(const std::string& file, const std::wstring& target, const st
                    const std::string& folder);
 
 // Names in the ANSI code page and in full.
-std::wstring wideText(const std::string& text);
+using ::wideText;
 // The short (8.3) name of an existing file, in the ANSI code page.
 std::string shortPath(const std::wstring& path);
 // Whether every character of text has a form in the ANSI code page.
@@ -93,7 +97,12 @@ bool fitsCodePage(const std::wstring& text);
 
 // A click on slot button k, as the button reports it to the bar.
 void clickSlot(HWND bar, int slot);
-// Slides the bar in with its arrow and waits until it rests at x = 0.
+// The bar's arrow, which slides it in and out.
+const int kArrowGadget = 11;
+// Clicks the arrow (posted as the button reports it) and waits until the bar
+// rests at x and the program is back in its loop; false when it did not.
+bool slideTo(HWND bar, int x);
+// slideTo(bar, 0): the whole bar on the screen.
 bool slideIn(HWND bar);
 // The centre of slot k on the screen.
 POINT slotCentre(HWND bar, int slot);

@@ -9,18 +9,7 @@ using namespace harness;
 namespace {
 
 const int kItemExit = 0;
-const int kArrowGadget = 11;
 const int kItemSoundOff = 16;
-
-// Two round trips through the program's message loop: whatever was posted
-// to it before the first has been handled after the second.
-bool settle(HWND bar)
-{
-    DWORD_PTR answer = 0;
-    for (int trip = 0; trip < 2; ++trip)
-        if (!SendMessageTimeoutA(bar, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer)) return false;
-    return true;
-}
 
 class QuietFiles : public OrniloTest {};
 
@@ -122,14 +111,6 @@ protected:
         program_.reset();
         OrniloTest::TearDown();
     }
-    // The arrow's command, posted as the button reports it; true once the
-    // bar has come to rest at x and the program is back in its loop.
-    bool slideTo(int x)
-    {
-        return PostMessageA(bar_, WM_COMMAND, MAKEWPARAM(kArrowGadget, BN_CLICKED),
-                            reinterpret_cast<LPARAM>(GetDlgItem(bar_, kArrowGadget))) &&
-               waitUntil([&] { return windowRect(bar_).left == x; }, 5000) && settle(bar_);
-    }
     std::unique_ptr<Program> program_;
     std::unique_ptr<ThreadWindow> own_;
     HWND bar_ = nullptr;
@@ -139,9 +120,9 @@ protected:
 // in and out.
 TEST_F(SlideFocus, SlidesDoNotActivateTheBar)
 {
-    ASSERT_TRUE(slideTo(0)) << "the bar did not slide in";
+    ASSERT_TRUE(slideTo(bar_, 0)) << "the bar did not slide in";
     EXPECT_EQ(GetForegroundWindow(), own_->window()) << "the slide in activated another window";
-    ASSERT_TRUE(slideTo(GetSystemMetrics(SM_CXSCREEN) - 20)) << "the bar did not slide out";
+    ASSERT_TRUE(slideTo(bar_, GetSystemMetrics(SM_CXSCREEN) - 20)) << "the bar did not slide out";
     EXPECT_EQ(GetForegroundWindow(), own_->window()) << "the slide out activated another window";
 }
 

@@ -29,24 +29,6 @@ std::string testFolder()
     return folderOf(path);
 }
 
-std::string readRaw(const std::string& path)
-{
-    std::string bytes;
-    readWholeFile(path, bytes);
-    return bytes;
-}
-
-// Two round trips through the program's message loop: whatever was posted
-// to it before the first (a drop, a menu choice) has been handled after the
-// second.
-bool settle(HWND bar)
-{
-    DWORD_PTR answer = 0;
-    for (int trip = 0; trip < 2; ++trip)
-        if (!SendMessageTimeoutA(bar, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer)) return false;
-    return true;
-}
-
 class CrashReport : public OrniloTest {};
 
 // The shell link object's server is replaced by a shell extension whose
@@ -154,23 +136,6 @@ int toolTipCount(const Program& program)
     return search.count;
 }
 
-// chattr +i for one test, undone at its end.
-class ImmutableFile {
-public:
-    explicit ImmutableFile(const std::string& path) : path_(path), set_(setImmutable(path, true)) {}
-    ~ImmutableFile()
-    {
-        if (set_) EXPECT_TRUE(setImmutable(path_, false)) << "still immutable: " << path_;
-    }
-    bool set() const { return set_; }
-    ImmutableFile(const ImmutableFile&) = delete;
-    ImmutableFile& operator=(const ImmutableFile&) = delete;
-
-private:
-    std::string path_;
-    bool set_;
-};
-
 // "Drucker" from the system entry submenu, the second element of the menu.
 const char kPlacePrinterKeys[] = "Down Down Right Down Down Down Down Down Return";
 
@@ -183,8 +148,8 @@ TEST_F(UnstoredEntries, ADropAndASystemEntryTheListRefusesLeaveTheirSlotEmpty)
     TempFolder files("Ornilo Schreibschutz");
     const std::string program = placeRecorder(files.path(), "Rechner.exe");
     writeEntries({{"0", "Papierkorb"}});
-    const std::string before = readRaw(entriesFile());
-    ImmutableFile refusal(entriesFile());
+    const std::string before = fileBytes(entriesFile());
+    Immutable refusal(entriesFile());
     ASSERT_TRUE(refusal.set()) << "chattr +i does not work on the profile folder";
     Program bar;
     HWND window = bar.waitForBar();
@@ -205,7 +170,7 @@ TEST_F(UnstoredEntries, ADropAndASystemEntryTheListRefusesLeaveTheirSlotEmpty)
     EXPECT_EQ(facedSlots(window), std::vector<int>{0}) << "the printers look stored";
     EXPECT_EQ(toolTipCount(bar), 1) << "the printers have a tool tip";
 
-    EXPECT_EQ(readRaw(entriesFile()), before);
+    EXPECT_EQ(fileBytes(entriesFile()), before);
     EXPECT_EQ(bar.box("Fehler"), nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 using namespace harness;
@@ -20,50 +21,6 @@ const char kStackOverflowText[] =
     "Stack overflow.Can occur during errant recursion, or when a function creates a particularly large array on the stack.";
 
 class Startup : public OrniloTest {};
-
-TEST_F(Startup, MissingLanguageFileIsReportedAndEndsWithZero)
-{
-    ASSERT_ON_SCREEN(1024, 768);
-    ProgramCopy copy(false);
-    Program program(copy.exe());
-    expectBoxAndDismiss(program, kErrorTitle, kLanguageText, BoxIcon::Warning);
-    EXPECT_EQ(program.bar(), nullptr);
-    expectEndsWithZero(program);
-    // The refusal comes before anything in the profile is touched.
-    EXPECT_FALSE(fileExists(settingsFile()));
-}
-
-TEST_F(Startup, MissingLanguageFileIsReportedEvenWhileAnotherCopyRuns)
-{
-    ASSERT_ON_SCREEN(1024, 768);
-    Program first;
-    ASSERT_NE(first.waitForBar(), nullptr);
-    ProgramCopy copy(false);
-    Program second(copy.exe());
-    expectBoxAndDismiss(second, kErrorTitle, kLanguageText, BoxIcon::Warning);
-    expectEndsWithZero(second);
-    EXPECT_TRUE(first.running());
-    EXPECT_NE(first.bar(), nullptr);
-}
-
-TEST_F(Startup, SecondCopyEndsAtOnceWithZeroAndNoWindow)
-{
-    ASSERT_ON_SCREEN(1024, 768);
-    Program first;
-    ASSERT_NE(first.waitForBar(), nullptr);
-    ProgramCopy copy(true);  // another folder: the instance rule is system-wide
-    for (const std::string& exe : {orniloExe(), copy.exe()}) {
-        SCOPED_TRACE(exe);
-        Program second(exe);
-        std::string windowClass;
-        HWND seen = nullptr;
-        waitUntil([&] { return (seen = second.anyWindow(&windowClass)) != nullptr || !second.running(); },
-                  10000);
-        EXPECT_EQ(seen, nullptr) << "the second copy showed a window of class " << windowClass;
-        expectEndsWithZero(second);
-    }
-    EXPECT_TRUE(first.running());
-}
 
 // ---- the crash report ---------------------------------------------------
 
@@ -170,53 +127,137 @@ INSTANTIATE_TEST_SUITE_P(Requests, Exit,
                              return std::string(info.param.name);
                          });
 
-// Only the width counts: 1023 is refused, 1024 is enough whatever the height.
-class NarrowScreen : public OrniloTest {};
-
-TEST_F(NarrowScreen, IsRefusedWithItsBoxAndZero)
-{
-    ASSERT_ON_SCREEN(1023, 768);
-    Program program;
-    expectBoxAndDismiss(program, kErrorTitle, kResolutionText, BoxIcon::Warning);
-    EXPECT_EQ(program.bar(), nullptr);
-    expectEndsWithZero(program);
-    EXPECT_FALSE(fileExists(settingsFile()));
-}
-
 // ---- refused starts leave the user's things alone ----------------------------
 
-// The user's settings (with "Desktop" as given) and one entry.
-void writeUserFiles(const char* hideDesktopIcons)
+// The user's settings, which hide the desktop icons, and one entry.
+void writeUserFiles()
 {
-    writeSettingsLines(settingsWith({{"Desktop", hideDesktopIcons}}));
+    writeSettingsLines(settingsWith({{"Desktop", "1"}}));
     writeEntries({{"2", "Papierkorb"}});
 }
 
-// Neither file written, the desktop icons still hidden (the orderly way out
-// would show them), after a start that was refused.
-void expectUntouched(const WriteWatch& settings, const WriteWatch& entries, const DesktopIconsWindow& icons)
+// A profile file as a refused start found it: there, it must not be
+// written; absent, it must not appear.
+class UntouchedFile {
+public:
+    explicit UntouchedFile(const std::string& path) : path_(path), present_(fileExists(path))
+    {
+        if (present_) watch_.reset(new WriteWatch(path));
+    }
+    void check() const
+    {
+        if (present_)
+            EXPECT_FALSE(watch_->written()) << "the refused start wrote " << path_;
+        else
+            EXPECT_FALSE(fileExists(path_)) << "the refused start made " << path_;
+    }
+
+private:
+    std::string path_;
+    bool present_;
+    std::unique_ptr<WriteWatch> watch_;
+};
+
+enum RefusedExe {
+    kOwnExe,                // the built ornilo.exe
+    kCopyWithoutLanguage,   // a copy in another folder, without lang\germ_eng.lang
+    kCopyInAnotherFolder,   // a copy in another folder, with it
+};
+
+// A start the program refuses: with its box (title "Fehler", a warning),
+// or at once without any window.
+struct Refusal {
+    const char* name;
+    int screenWidth;
+    bool anotherCopyRuns;
+    RefusedExe exe;
+    const char* boxText;  // null: no window at all
+};
+
+const Refusal kRefusals[] = {
+    {"MissingLanguageFile", 1024, false, kCopyWithoutLanguage, kLanguageText},
+    {"MissingLanguageFileWhileAnotherCopyRuns", 1024, true, kCopyWithoutLanguage, kLanguageText},
+    {"SecondCopy", 1024, true, kOwnExe, nullptr},
+    // The instance rule is system-wide.
+    {"SecondCopyInAnotherFolder", 1024, true, kCopyInAnotherFolder, nullptr},
+    // Only the width counts: 1023 is refused, 1024 is enough whatever the
+    // height (the 1024 x 600 screen of the bar tests).
+    {"ScreenNarrowerThan1024", 1023, false, kOwnExe, kResolutionText},
+};
+
+// The refusals of the table that a screen this wide gives.
+std::vector<Refusal> refusalsOn(int screenWidth)
 {
-    EXPECT_FALSE(settings.written()) << "the refused start wrote the settings file";
-    EXPECT_FALSE(entries.written()) << "the refused start wrote the entry list";
-    EXPECT_EQ(entryLines(), entryLinesOf({{"2", "Papierkorb"}}));
-    Sleep(300);  // a late ShowWindow of the refused copy would have come by now
-    EXPECT_FALSE(icons.visible()) << "the refused start showed the desktop icons";
+    std::vector<Refusal> refusals;
+    for (const Refusal& refusal : kRefusals)
+        if (refusal.screenWidth == screenWidth) refusals.push_back(refusal);
+    return refusals;
 }
 
-TEST_F(Startup, SecondCopyLeavesTheFilesAndTheDesktopIconsAlone)
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+
+class RefusedStart : public OrniloTest, public ::testing::WithParamInterface<Refusal> {
+protected:
+    // One refused start, on a first run or on the user's files (which
+    // hide the desktop icons).
+    void refuse(const Refusal& c, bool userFiles)
+    {
+        endStrayPrograms();
+        clearProfile();
+        if (userFiles) writeUserFiles();
+        DesktopIconsWindow icons;
+        ASSERT_NE(icons.window(), nullptr);
+        std::unique_ptr<Program> first;
+        if (c.anotherCopyRuns) {
+            first.reset(new Program());
+            ASSERT_NE(first->waitForBar(), nullptr);
+            if (userFiles)
+                ASSERT_TRUE(waitUntil([&] { return !icons.visible(); }, 5000)) << "the first copy did not hide the icons";
+        }
+        icons.show(false);
+        std::unique_ptr<ProgramCopy> copy;
+        if (c.exe != kOwnExe) copy.reset(new ProgramCopy(c.exe == kCopyInAnotherFolder));
+        const UntouchedFile settings(settingsFile()), entries(entriesFile());
+
+        Program refused(copy ? copy->exe() : orniloExe());
+        if (c.boxText) {
+            expectBoxAndDismiss(refused, kErrorTitle, c.boxText, BoxIcon::Warning);
+            EXPECT_EQ(refused.bar(), nullptr);
+        } else {
+            std::string windowClass;
+            HWND seen = nullptr;
+            waitUntil([&] { return (seen = refused.anyWindow(&windowClass)) != nullptr || !refused.running(); },
+                      10000);
+            EXPECT_EQ(seen, nullptr) << "the refused start showed a window of class " << windowClass;
+        }
+        expectEndsWithZero(refused);
+        settings.check();
+        entries.check();
+        if (userFiles) EXPECT_EQ(entryLines(), entryLinesOf({{"2", "Papierkorb"}}));
+        Sleep(300);  // a late ShowWindow of the refused copy would have come by now
+        EXPECT_FALSE(icons.visible()) << "the refused start showed the desktop icons";
+        if (first) {
+            EXPECT_TRUE(first->running()) << "the copy that ran first has ended";
+            EXPECT_NE(first->bar(), nullptr);
+        }
+    }
+};
+
+// Ends with code 0 before anything in the profile is touched, and leaves
+// the desktop icons and a copy that runs already alone.
+TEST_P(RefusedStart, EndsWithZeroAndLeavesTheUsersThingsAlone)
 {
-    ASSERT_ON_SCREEN(1024, 768);
-    writeUserFiles("1");
-    DesktopIconsWindow icons;
-    Program first;
-    ASSERT_NE(first.waitForBar(), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return !icons.visible(); }, 5000)) << "the first copy did not hide the icons";
-    WriteWatch settings(settingsFile()), entries(entriesFile());
-    Program second;
-    expectEndsWithZero(second);
-    expectUntouched(settings, entries, icons);
-    EXPECT_TRUE(first.running());
+    const Refusal& c = GetParam();
+    ASSERT_ON_SCREEN(c.screenWidth, 768);
+    for (bool userFiles : {false, true}) {
+        SCOPED_TRACE(userFiles ? "on the user's files" : "on a first run");
+        ASSERT_NO_FATAL_FAILURE(refuse(c, userFiles));
+    }
 }
+
+const auto refusalName = [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); };
+INSTANTIATE_TEST_SUITE_P(Startup, RefusedStart, ::testing::ValuesIn(refusalsOn(1024)), refusalName);
+INSTANTIATE_TEST_SUITE_P(NarrowScreen, RefusedStart, ::testing::ValuesIn(refusalsOn(1023)), refusalName);
 
 // The names, in lower case, of the modules loaded in a process (of either
 // bitness: a 32-bit program's own list is the one asked for).
@@ -256,21 +297,6 @@ TEST_F(Startup, FirstIdleLoadsNeitherTheShellNorComNorSound)
     ASSERT_TRUE(modules.count("user32.dll")) << "the modules of the program cannot be read:" << all;
     for (const char* library : {"shell32.dll", "ole32.dll", "comctl32.dll", "winmm.dll"})
         EXPECT_FALSE(modules.count(library)) << library << " is loaded at the first idle";
-}
-
-TEST_F(NarrowScreen, RefusalLeavesTheFilesAndTheDesktopIconsAlone)
-{
-    ASSERT_ON_SCREEN(1023, 768);
-    writeUserFiles("0");
-    DesktopIconsWindow icons;
-    icons.show(false);
-    WriteWatch settings(settingsFile()), entries(entriesFile());
-    Program program;
-    HWND box = program.waitForBox(kErrorTitle);
-    ASSERT_NE(box, nullptr) << "no refusal";
-    dismissBox(box);
-    expectEndsWithZero(program);
-    expectUntouched(settings, entries, icons);
 }
 
 }  // namespace

@@ -122,3 +122,13 @@ bool immutableFilesWork(const std::string& folder)
     DeleteFileA(probe.c_str());
     return works;
 }
+
+Immutable::Immutable(const std::string& windowsPath, bool wanted)
+    : path_(windowsPath), set_(wanted && setImmutable(windowsPath, true))
+{
+}
+
+Immutable::~Immutable()
+{
+    if (set_) EXPECT_TRUE(setImmutable(path_, false)) << "still immutable: " << path_;
+}

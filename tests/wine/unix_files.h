@@ -24,3 +24,19 @@ bool setImmutable(const std::string& windowsPath, bool immutable);
 
 // True when this file system lets the test make a file immutable at all.
 bool immutableFilesWork(const std::string& folder);
+
+// chattr +i on a file or folder (when wanted) until the end of the scope;
+// the test fails when it cannot be undone.
+class Immutable {
+public:
+    explicit Immutable(const std::string& windowsPath, bool wanted = true);
+    ~Immutable();
+    Immutable(const Immutable&) = delete;
+    Immutable& operator=(const Immutable&) = delete;
+    // Whether it took effect.
+    bool set() const { return set_; }
+
+private:
+    std::string path_;
+    bool set_;
+};

@@ -5,8 +5,7 @@
 #include <string>
 
 #include "store/file_io.h"
-#include "tests/wine/harness.h"
-#include "tests/wine/unix_files.h"
+#include "tests/wine/launcher_helpers.h"
 
 using namespace harness;
 
@@ -101,11 +100,8 @@ TEST_F(Taskbar, ATallerTaskbarMovesTheBarWhenTheWorkAreaChanges)
     HWND slot0 = GetDlgItem(bar, 100);
     DWORD_PTR answer = 0;
     ASSERT_TRUE(SendMessageTimeoutA(bar, WM_SETTINGCHANGE, SPI_SETDESKWALLPAPER, 0, SMTO_NORMAL, 5000, &answer));
-    // A message it posted itself is taken after the first answer at the
-    // latest, so the second answer comes after anything that one started.
-    for (int round = 0; round < 2; ++round) {
-        ASSERT_TRUE(SendMessageTimeoutA(bar, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer));
-    }
+    // Whatever that change started has been handled after two round trips.
+    ASSERT_TRUE(settle(bar));
     EXPECT_TRUE(IsWindow(slot0)) << "another setting's change rebuilt the bar";
     EXPECT_EQ(windowRect(bar).top, 738 - 46);
     ASSERT_TRUE(SendMessageTimeoutA(bar, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0, SMTO_NORMAL, 5000, &answer));
@@ -125,14 +121,6 @@ COLORREF screenPixel(int x, int y)
     return colour;
 }
 
-void slideIn(HWND bar)
-{
-    HWND arrow = GetDlgItem(bar, 11);
-    ASSERT_NE(arrow, nullptr);
-    ASSERT_TRUE(PostMessageA(bar, WM_COMMAND, MAKEWPARAM(11, BN_CLICKED), reinterpret_cast<LPARAM>(arrow)));
-    ASSERT_TRUE(waitUntil([&] { return windowRect(bar).left == 0; }, 5000)) << "the bar did not slide in";
-}
-
 class BarWindow : public OrniloTest {};
 
 TEST_F(BarWindow, ClipsItsButtonsAcceptsDropsAndShowsItsColourBetweenThem)
@@ -145,7 +133,7 @@ TEST_F(BarWindow, ClipsItsButtonsAcceptsDropsAndShowsItsColourBetweenThem)
     LONG exStyle = GetWindowLongA(bar, GWL_EXSTYLE);
     EXPECT_TRUE(exStyle & WS_EX_ACCEPTFILES) << "files can be dropped on the bar";
     EXPECT_TRUE(exStyle & WS_EX_TOOLWINDOW);
-    slideIn(bar);
+    ASSERT_TRUE(slideIn(bar)) << "the bar did not slide in";
     // The 3-pixel gaps beside the arrow and between slots, and the strip at
     // the right end (the last slot of 23 ends at x 1008).
     const POINT background[] = {{20, 0}, {21, 20}, {22, 39}, {63, 20}, {65, 5}, {1009, 20}, {1023, 39}};
@@ -191,7 +179,7 @@ TEST_F(RightClick, OpensTheMenuAtThePointerAndItsChoiceIsCarriedOut)
     ASSERT_NE(waitForRebuild(bar, slotBefore), nullptr) << "no rebuild after the texture";
 
     // Over a slot of the shown bar, the same.
-    slideIn(bar);
+    ASSERT_TRUE(slideIn(bar)) << "the bar did not slide in";
     ASSERT_TRUE(xdotool("mousemove 300 20 click 3"));
     ASSERT_TRUE(waitUntil([&] { return (menu = program.openMenu()) != nullptr; }, 5000)) << "no menu over a slot";
     EXPECT_EQ(windowRect(menu).left, 299);
@@ -234,7 +222,9 @@ TEST_F(RightClick, OpensTheMenuAgainSoonAfterItWasClosed)
     } places[] = {{"the parked arrow", 1012, 20, false}, {"a slot", 300, 20, true}};
     for (const auto& place : places) {
         SCOPED_TRACE(place.name);
-        if (place.shown) slideIn(bar);
+        if (place.shown) {
+            ASSERT_TRUE(slideIn(bar)) << "the bar did not slide in";
+        }
         const std::string click = "mousemove " + std::to_string(place.x) + " " + std::to_string(place.y) + " click 3";
         for (int round = 1; round <= 2; ++round) {
             ASSERT_TRUE(xdotool(click));
