@@ -466,12 +466,14 @@ TEST_F(SystemEntries, RemovingOneKeepsTheOrderOfTheRestAndRemovingAllEmptiesEver
     EXPECT_TRUE(waitUntil([] { return !fileExists(entriesFile()); }, 5000));
     ASSERT_NE(waitForRebuild(bar, slotBefore), nullptr);
     EXPECT_TRUE(waitUntil([&] { return facedSlots(bar).empty(); }, 5000));
+    const std::vector<DWORD> threadsBefore = programThreads(program.pid());
     for (int slot : {1, 3, 5}) clickSlot(bar, slot);
     // A command posted after the clicks rebuilds the bar only once the clicks
-    // are handled; then every program they started has to end and be logged.
+    // are handled; then the workers they started and every program those
+    // started have to end, each logged.
     ASSERT_TRUE(chooseRebuildingItem(bar, kItemSoundOffBarrier));
     std::string running;
-    EXPECT_TRUE(waitForStartedProgramsToEnd(program.pid(), 10000, &running)) << "still running: " << running;
+    EXPECT_TRUE(waitForStartsToEnd(program.pid(), threadsBefore, 10000, &running)) << "still running: " << running;
     EXPECT_TRUE(log.records().empty()) << log.records().front().program;
     program.kill();
     expectSameAfterRestart({}, {});

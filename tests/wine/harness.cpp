@@ -758,6 +758,12 @@ void clickAt(int x, int y, int button)
     xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click " + std::to_string(button));
 }
 
+bool waitForInputHandled(HWND window)
+{
+    if (!RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE)) return false;
+    return waitUntil([&] { return !GetUpdateRect(window, nullptr, FALSE); }, 5000);
+}
+
 namespace {
 
 // What the picture of a menu window shows of its selected item: the band

@@ -142,6 +142,14 @@ void expectEndsWithZero(Program& program);
 bool xdotool(const std::string& arguments);
 // A real click of this mouse button (1 left, 3 right) at a screen point.
 void clickAt(int x, int y, int button = 1);
+// The X input made before this call (xdotool has ended) has been taken from
+// the queue of window's thread, and what it raised there has been done,
+// when this returns true: the thread reads the X events waiting for it
+// whenever it wakes, and takes a paint only once no input waits, so window
+// (one that paints a client area of its own: a button, a dialog) is marked
+// for painting and its paint waited for (up to 5 s). Works while every
+// window of the program is disabled, when input has no effect to see.
+bool waitForInputHandled(HWND window);
 // Without a window manager the X keyboard focus stays with the window that
 // took it last, or goes where the mouse is, even when the program makes
 // another window active: gives it to this top-level window, as a window

@@ -40,15 +40,17 @@ void expectNothingLaunched(HWND bar, LaunchLog& log, std::initializer_list<int> 
                            const std::string& sentinelProgram)
 {
     log.clear();
+    DWORD programId = 0;
+    GetWindowThreadProcessId(bar, &programId);
+    const std::vector<DWORD> threadsBefore = programThreads(programId);
     for (int slot : slots) clickSlot(bar, slot);
     clickSlot(bar, sentinelSlot);
     ASSERT_EQ(log.waitFor(1).size(), 1u);
-    // The sentinel's start comes after every click above was handled; once
-    // the programs the bar started have ended, each has written its line.
-    DWORD programId = 0;
-    GetWindowThreadProcessId(bar, &programId);
+    // The sentinel's start comes after every click above was handled, but
+    // each click starts on a worker of its own: once those workers and the
+    // programs they started have ended, each start has written its line.
     std::string running;
-    EXPECT_TRUE(waitForStartedProgramsToEnd(programId, 10000, &running)) << "still running: " << running;
+    EXPECT_TRUE(waitForStartsToEnd(programId, threadsBefore, 10000, &running)) << "still running: " << running;
     std::vector<LaunchRecord> records = log.records();
     std::string started;
     for (const LaunchRecord& record : records) started += "\n  " + record.program + " [" + record.commandLine + "]";

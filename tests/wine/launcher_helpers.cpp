@@ -387,4 +387,38 @@ bool waitForStartedProgramsToEnd(DWORD programId, DWORD timeoutMs, std::string* 
     return ended;
 }
 
+std::vector<DWORD> programThreads(DWORD programId)
+{
+    std::vector<DWORD> threads;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return threads;
+    THREADENTRY32 entry;
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == programId) threads.push_back(entry.th32ThreadID);
+    }
+    CloseHandle(snapshot);
+    return threads;
+}
+
+bool waitForStartsToEnd(DWORD programId, const std::vector<DWORD>& before, DWORD timeoutMs, std::string* stillRunning)
+{
+    std::string workers;
+    bool ended = waitUntil(
+        [&] {
+            workers.clear();
+            for (DWORD thread : programThreads(programId)) {
+                if (std::find(before.begin(), before.end(), thread) == before.end())
+                    workers += std::string(workers.empty() ? "" : ", ") + "thread " + std::to_string(thread);
+            }
+            return workers.empty();
+        },
+        timeoutMs);
+    if (!ended) {
+        if (stillRunning) *stillRunning = workers;
+        return false;
+    }
+    return waitForStartedProgramsToEnd(programId, timeoutMs, stillRunning);
+}
+
 }  // namespace harness

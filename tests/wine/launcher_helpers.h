@@ -131,4 +131,14 @@ bool chooseFromMenu(const Program& program, int x, int y, const std::string& key
 // time, with the names of those still running.
 bool waitForStartedProgramsToEnd(DWORD programId, DWORD timeoutMs, std::string* stillRunning);
 
+// The threads of the program with this id, at this moment.
+std::vector<DWORD> programThreads(DWORD programId);
+// Every start of the clicks the program has handled is made, and its
+// program has ended: the program starts a click's entries on a worker
+// thread of its own, which ends after them, and its answer to a message may
+// come first. So each thread not among before (taken before the clicks)
+// must have ended, then each process the program started. False after the
+// time, with the threads or programs still running.
+bool waitForStartsToEnd(DWORD programId, const std::vector<DWORD>& before, DWORD timeoutMs, std::string* stillRunning);
+
 }  // namespace harness

@@ -70,14 +70,15 @@ void expectSecondMonitorClear(Program& program, HWND bar, int before)
         << "the bar shows on the second monitor, at " << box.left << "," << box.top << "-" << box.right << ","
         << box.bottom << ": " << windowAt(box);
     clickAt(width + 300, outer.top + 20, 3);
-    // Input is handled in order: once a left click on the arrow, made after
-    // the right click, has slid the bar in, the right click was handled too
-    // (a menu it opened would have taken the left click instead).
+    // A menu the right click opened is open once the click is handled (a
+    // left click made after it would close that menu and still slide the bar).
+    EXPECT_TRUE(waitForInputHandled(GetDlgItem(bar, 11))) << "the bar's thread took no paint after the right click";
+    EXPECT_EQ(program.openMenu(), nullptr) << "a right click on the second monitor opened the menu";
+    if (program.openMenu()) xdotool("key Escape");
     RECT arrow = windowRect(GetDlgItem(bar, 11));
     clickAt(arrow.left + 10, arrow.top + 20);
     bool slid = waitUntil([&] { return windowRect(bar).left == 0; }, 5000);
-    EXPECT_EQ(program.openMenu(), nullptr) << "a right click on the second monitor opened the menu";
-    if (program.openMenu()) xdotool("key Escape");
+    EXPECT_EQ(program.openMenu(), nullptr) << "a menu opened after the right click on the second monitor";
     EXPECT_TRUE(slid) << "a click on the arrow after the right click did not slide the bar in";
 }
 

@@ -233,36 +233,101 @@ TEST_F(DesktopIconsAgain, ShownBySomethingElseHiddenAtTheNextReload)
 
 class ModalBox : public OrniloTest {};
 
-// While the program's refusal box is shown, the bar takes no input: it is
-// disabled, and a real click on a slot that holds a program starts nothing,
-// then or after the box is gone. A posted click after the box is the
-// sentinel: its start must be the only one.
-TEST_F(ModalBox, TheBarTakesNoInputWhileTheRefusalBoxIsShown)
+// The boxes the program shows while its windows are up: the refusal of a
+// system entry for a taken slot, on the bar's own thread, and the crash
+// report after a fault on another thread, while the bar's thread goes on.
+// The start-up boxes (no language file, a screen too narrow) come before
+// any window of the program exists, and a fault on the bar's own thread
+// leaves that thread in the report, where it takes no input at all: no case
+// of theirs has a window that could take input.
+struct BoxCase {
+    const char* name;
+    const char* title;
+    bool crash;  // the report's two boxes, after which the program ends
+};
+
+const BoxCase kBoxCases[] = {
+    {"refusal box", "Fehler", false},
+    {"crash report after a worker thread's fault", "errorbeschreibung", true},
+};
+
+// While the box is shown, the bar and the transparency window are
+// disabled; a real click on a slot that holds a program, and a click and
+// keys on the slider, do nothing: nothing starts, the slider, the bar's
+// opacity and the settings file stay as they were. The refusal box once
+// gone, a real click on the slot starts the program once: neither the
+// click nor the slider's input made during the box came through late.
+TEST_F(ModalBox, NoWindowOfTheProgramTakesInputWhileABoxIsShown)
 {
-    LaunchLog log;
-    TempFolder files("Ornilo Box");
-    writeEntries({{"0", placeRecorder(files.path(), "Rechner.exe")}});
-    Program program;
-    HWND bar = program.waitForBar();
-    ASSERT_NE(bar, nullptr);
-    ASSERT_TRUE(slideIn(bar));
-    POINT zero = slotCentre(bar, 0);
-    // "Arbeitsplatz", the first system entry, onto the taken slot 0.
-    ASSERT_TRUE(chooseFromMenu(program, zero.x, zero.y, "Down Down Right Return", true));
-    HWND box = program.waitForBox("Fehler");
-    ASSERT_NE(box, nullptr) << "no refusal box";
-    EXPECT_FALSE(IsWindowEnabled(bar)) << "the bar takes input while the box is shown";
-    clickAt(zero.x, zero.y);
-    ASSERT_TRUE(settle(box));
-    dismissBox(box);
-    ASSERT_TRUE(waitUntil([&] { return program.box("Fehler") == nullptr; }, 5000));
-    EXPECT_TRUE(IsWindowEnabled(bar));
-    log.clear();
-    clickSlot(bar, 0);
-    ASSERT_EQ(log.waitFor(1).size(), 1u) << "the sentinel click started nothing";
-    std::string running;
-    EXPECT_TRUE(waitForStartedProgramsToEnd(program.pid(), 10000, &running)) << "still running: " << running;
-    EXPECT_EQ(log.records().size(), 1u) << "the click made while the box was shown started the program";
+    for (const BoxCase& c : kBoxCases) {
+        SCOPED_TRACE(c.name);
+        LaunchLog log;
+        TempFolder files("Ornilo Box");
+        writeSettingsLines(settingsWith({{"transparenz", "100"}}));
+        writeEntries({{"0", placeRecorder(files.path(), "Rechner.exe")}});
+        Program program;
+        HWND bar = program.waitForBar();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(slideIn(bar));
+        ASSERT_TRUE(PostMessageA(bar, WM_COMMAND, 1, 0));  // the transparency window
+        HWND dialog = program.waitForWindow("OrniloDialog", "Transparenz");
+        ASSERT_NE(dialog, nullptr);
+        HWND slider = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (slider = GetDlgItem(dialog, 8)) != nullptr; }, 5000));
+        ASSERT_EQ(sliderPosition(slider), 100);
+        POINT zero = slotCentre(bar, 0);
+        if (c.crash) {
+            ASSERT_TRUE(program.injectFault());
+        } else {
+            // "Arbeitsplatz", the first system entry, onto the taken slot 0.
+            ASSERT_TRUE(chooseFromMenu(program, zero.x, zero.y, "Down Down Right Return", true));
+        }
+        HWND box = program.waitForBox(c.title);
+        ASSERT_NE(box, nullptr) << "no box";
+        EXPECT_FALSE(IsWindowEnabled(bar)) << "the bar takes input while the box is shown";
+        EXPECT_FALSE(IsWindowEnabled(dialog)) << "the transparency window takes input while the box is shown";
+
+        const std::vector<DWORD> threadsBefore = programThreads(program.pid());
+        log.clear();
+        WriteWatch settings(settingsFile());
+        const BYTE alpha = barAlpha(bar);
+        clickAt(zero.x, zero.y);
+        RECT track = windowRect(slider);
+        clickAt(track.right - 6, (track.top + track.bottom) / 2);  // the channel right of the thumb
+        giveKeyboardTo(dialog);
+        xdotool("key End");
+        ASSERT_TRUE(waitForInputHandled(slider)) << "the program's thread took no paint after the input";
+        std::string running;
+        EXPECT_TRUE(waitForStartsToEnd(program.pid(), threadsBefore, 10000, &running)) << "still running: " << running;
+        EXPECT_TRUE(log.records().empty()) << "the click during the box started " << log.records().front().program;
+        EXPECT_EQ(sliderPosition(slider), 100) << "the slider moved during the box";
+        EXPECT_EQ(barAlpha(bar), alpha) << "the bar's opacity changed during the box";
+        EXPECT_FALSE(settings.written()) << "the settings file was written during the box";
+
+        dismissBox(box);
+        if (c.crash) {
+            box = program.waitForBox("errorzeile");
+            ASSERT_NE(box, nullptr);
+            EXPECT_FALSE(IsWindowEnabled(bar)) << "the bar takes input during the second box";
+            dismissBox(box);
+            expectEndsWithZero(program);
+            EXPECT_TRUE(waitForStartedProgramsToEnd(program.pid(), 10000, &running)) << "still running: " << running;
+            EXPECT_TRUE(log.records().empty()) << "the click during the box started the program";
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return program.box(c.title) == nullptr; }, 5000));
+        EXPECT_TRUE(IsWindowEnabled(bar));
+        EXPECT_TRUE(IsWindowEnabled(dialog));
+        const std::vector<DWORD> threadsAfter = programThreads(program.pid());
+        clickAt(zero.x, zero.y);
+        ASSERT_EQ(log.waitFor(1).size(), 1u) << "a click after the box started nothing";
+        EXPECT_TRUE(waitForStartsToEnd(program.pid(), threadsAfter, 10000, &running)) << "still running: " << running;
+        EXPECT_EQ(log.records().size(), 1u) << "the click made while the box was shown started the program";
+        // What the slider had reported during the box would be handled by now.
+        EXPECT_EQ(sliderPosition(slider), 100) << "the slider moved during the box";
+        EXPECT_EQ(barAlpha(bar), alpha) << "the bar's opacity changed after the box";
+        EXPECT_FALSE(settings.written()) << "the settings file was written after the box";
+    }
 }
 
 }  // namespace

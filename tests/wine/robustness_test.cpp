@@ -7,6 +7,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "store/file_io.h"
@@ -222,6 +223,25 @@ struct NormalTimes {
     DWORD reload = 0;
 };
 
+// The least time of a few reloads (menu item 16 rebuilds the bar): a reload
+// that waits for a share waits every time, while this machine's hiccups do
+// not come every time.
+const int kTimedReloads = 3;
+
+DWORD leastReloadTime(HWND window)
+{
+    DWORD least = INFINITE;
+    for (int n = 0; n < kTimedReloads; ++n) {
+        const DWORD started = GetTickCount();
+        if (!chooseRebuildingItem(window, kItemSoundOff, 10000)) {
+            ADD_FAILURE() << "reload " << n + 1 << " did not end within 10 s";
+            return INFINITE;
+        }
+        least = std::min(least, GetTickCount() - started);
+    }
+    return least;
+}
+
 NormalTimes timeNormalStartAndReload(const std::vector<std::pair<std::string, std::string>>& entries)
 {
     NormalTimes times;
@@ -232,9 +252,7 @@ NormalTimes timeNormalStartAndReload(const std::vector<std::pair<std::string, st
     EXPECT_NE(window, nullptr) << "the bar does not start with local entries";
     if (!window) return times;
     times.start = GetTickCount() - started;
-    const DWORD reload = GetTickCount();
-    EXPECT_TRUE(chooseRebuildingItem(window, kItemSoundOff));
-    times.reload = GetTickCount() - reload;
+    times.reload = leastReloadTime(window);
     EXPECT_TRUE(PostMessageA(window, WM_COMMAND, kItemExit, 0));
     EXPECT_TRUE(bar.waitForExit(10000, nullptr));
     return times;
@@ -242,10 +260,12 @@ NormalTimes timeNormalStartAndReload(const std::vector<std::pair<std::string, st
 
 // A drive that does not answer may hold up a start once, for 300 ms; a
 // reload after it finds the drive still unanswered and does not wait.
-// Bounds: twice the normal time (this machine is shared and its speed
-// varies), plus twice the promised wait for the start and the promised
-// wait once for the reload. A start that waited 300 ms per entry could
-// pass on a slow run; one that waited a second per entry cannot.
+// Bounds: for the start twice the normal time (this machine is shared and
+// its speed varies) plus twice the promised wait: a start that waited 300 ms
+// per entry could pass on a slow run, one that waited a second per entry
+// cannot. For the reloads, the least of three: half again the normal least
+// plus half the promised wait, which a reload that waits for the share
+// again (all of the 300 ms, each time) exceeds.
 const DWORD kPromisedWaitMs = 300;
 
 // Programs on a share that never answers: the start, a reload and the
@@ -280,12 +300,11 @@ TEST_F(HungShare, EntriesOnAShareThatNeverAnswersDoNotHoldUpTheBar)
                 static_cast<unsigned long>(startTime), static_cast<unsigned long>(normal.start));
     EXPECT_LE(startTime, 2 * normal.start + 2 * kPromisedWaitMs) << "the start waits for the share more than once";
     EXPECT_EQ(facedSlots(window), (std::vector<int>{0, 1, 2, 3}));
-    const DWORD reload = GetTickCount();
-    EXPECT_TRUE(chooseRebuildingItem(window, kItemSoundOff, 10000)) << "the reload waits for the share";
-    const DWORD reloadTime = GetTickCount() - reload;
-    std::printf("[ figures  ] reload done in %lu ms, %lu ms with the entries on the local disk\n",
+    const DWORD reloadTime = leastReloadTime(window);
+    std::printf("[ figures  ] least of %d reloads %lu ms, %lu ms with the entries on the local disk\n", kTimedReloads,
                 static_cast<unsigned long>(reloadTime), static_cast<unsigned long>(normal.reload));
-    EXPECT_LE(reloadTime, 2 * normal.reload + kPromisedWaitMs) << "the reload waits for the share again";
+    EXPECT_LE(reloadTime, normal.reload + normal.reload / 2 + kPromisedWaitMs / 2)
+        << "the reload waits for the share again";
     clickSlot(window, 3);
     EXPECT_EQ(log.waitFor(1).size(), 1u) << "the local entry did not start";
 
