@@ -178,6 +178,10 @@ protected:
     // is handled before the right click that opens the menu.
     void choose(WPARAM item) { ASSERT_TRUE(PostMessageA(bar_, WM_COMMAND, item, 0)); }
     bool marked() { return menuMarkOfItem(*program_, bar_, 10, true); }  // "Autostart", item 34 inside
+    // The file is there while the program still writes it (and holds it
+    // open, which a slow machine shows): written once the program has
+    // finished the command and answers again.
+    bool shortcutWritten() { return waitUntil([] { return isFile(shortcutFile()); }, 5000) && settle(bar_); }
 };
 
 // On writes every field of the shortcut; off deletes exactly that file.
@@ -189,7 +193,7 @@ TEST_F(Autostart, OnWritesTheShortcutAndOffDeletesExactlyIt)
     EXPECT_FALSE(marked());
 
     choose(34);
-    ASSERT_TRUE(waitUntil([] { return isFile(shortcutFile()); }, 5000)) << "no " << shortcutFile();
+    ASSERT_TRUE(shortcutWritten()) << "no " << shortcutFile();
     EXPECT_TRUE(marked());
     const std::string exe = orniloExe();
     const std::string folder = orniloFolder();
@@ -235,7 +239,7 @@ TEST_F(Autostart, ShortcutDeletedByHandKeepsTheMarkUntilTheNextReload)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     choose(34);
-    ASSERT_TRUE(waitUntil([] { return isFile(shortcutFile()); }, 5000));
+    ASSERT_TRUE(shortcutWritten());
     ASSERT_TRUE(DeleteFileA(shortcutFile().c_str()));
     EXPECT_TRUE(marked()) << "the mark went before a reload";
     // The next choice is "off": it removes the mark and writes nothing.
@@ -244,7 +248,7 @@ TEST_F(Autostart, ShortcutDeletedByHandKeepsTheMarkUntilTheNextReload)
     EXPECT_FALSE(isFile(shortcutFile()));
 
     choose(34);
-    ASSERT_TRUE(waitUntil([] { return isFile(shortcutFile()); }, 5000));
+    ASSERT_TRUE(shortcutWritten());
     ASSERT_TRUE(DeleteFileA(shortcutFile().c_str()));
     chooseRebuilding(16);  // sound off: a command that rebuilds the bar and its menu
     EXPECT_FALSE(marked()) << "the rebuilt menu still marks a missing shortcut";
@@ -257,7 +261,7 @@ TEST_F(Autostart, OffInWindowsUnmarksTheItemAndTurningOnRemovesIt)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     choose(34);
-    ASSERT_TRUE(waitUntil([] { return isFile(shortcutFile()); }, 5000)) << "no " << shortcutFile();
+    ASSERT_TRUE(shortcutWritten()) << "no " << shortcutFile();
     noteStartupChoice("Ornilo.lnk", 2);
     chooseRebuilding(16);
     EXPECT_TRUE(marked()) << "switched on in Windows, yet unmarked";
@@ -318,7 +322,7 @@ TEST_F(Autostart, StartThroughTheShortcutIsLikeAnyStart)
     EXPECT_EQ(plain.faced, std::vector<int>{2});
     EXPECT_EQ(plain.tip, "Papierkorb");
     choose(34);
-    ASSERT_TRUE(waitUntil([] { return isFile(shortcutFile()); }, 5000)) << "no " << shortcutFile();
+    ASSERT_TRUE(shortcutWritten()) << "no " << shortcutFile();
     ASSERT_TRUE(PostMessageA(bar_, WM_COMMAND, 0, 0));  // exit
     expectEndsWithZero(*program_);
     program_.reset();
@@ -354,7 +358,7 @@ TEST_F(Autostart, MovedProgramKeepsTheMarkAndOffAndOnPointsAtTheNewPlace)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     choose(34);
-    ASSERT_TRUE(waitUntil([] { return isFile(shortcutFile()); }, 5000)) << "no " << shortcutFile();
+    ASSERT_TRUE(shortcutWritten()) << "no " << shortcutFile();
     ASSERT_TRUE(PostMessageA(bar_, WM_COMMAND, 0, 0));  // exit
     expectEndsWithZero(*program_);
     program_.reset();
@@ -371,7 +375,7 @@ TEST_F(Autostart, MovedProgramKeepsTheMarkAndOffAndOnPointsAtTheNewPlace)
     choose(34);
     ASSERT_TRUE(waitUntil([] { return !isFile(shortcutFile()); }, 5000)) << "off left the shortcut";
     choose(34);
-    ASSERT_TRUE(waitUntil([] { return isFile(shortcutFile()); }, 5000)) << "on wrote no shortcut";
+    ASSERT_TRUE(shortcutWritten()) << "on wrote no shortcut";
     EXPECT_TRUE(marked());
     ShellFields shell;
     ASSERT_TRUE(readThroughShell(shortcutFile(), shell));
