@@ -464,13 +464,13 @@ for preset in native win64 win32 fuzz; do
   build_preset "$preset"
 done
 choose_wine32_way
-# Emulated, the 32-bit runs take about as long as everything else after the
-# builds, and they spend it in qemu while the other Wine tests mostly wait:
-# there they run beside the rest, in a prefix, a screen and a Wine of their
-# own, their results kept in a file and counted at the end.
+# The 32-bit runs go beside the rest, in a prefix, a screen and a Wine of
+# their own, their results kept in a file and counted at the end: the Wine
+# tests mostly wait for the program, and emulated the 32-bit runs take
+# about as long as everything else after the builds.
 wine32_results="$log_dir/wine32-results"
 wine32_pid=""
-if [ "$wine32_way" = qemu ] && [ -d build/win64 ]; then
+if [ -d build/win64 ]; then
   (
     summary=(); passed=0; failed=0; not_run=0
     run_wine32
@@ -495,8 +495,6 @@ if [ -n "$wine32_pid" ]; then
   else
     record FAILED "32-bit run (shipped i686 exe)" "the run beside the others left no results (see $log_dir/wine32-run.log)"
   fi
-elif [ -d build/win64 ]; then
-  run_wine32
 fi
 stop_wine
 
