@@ -154,6 +154,33 @@ bool loadResourceImage(int number, int resourceId)
     return resourceData(resourceId, data, size) && loadImageFromMemory(number, data, size);
 }
 
+// A picture in the screen's format. On a screen of 32 bits per pixel it is
+// a DIB section of that format, the same pixels as a bitmap made for the
+// screen: under Wine every selection of a device bitmap into a DC (each
+// drawing of a face, each paint of its button) asks the display's settings
+// of its server again, and a DIB section's does not.
+static HBITMAP createDisplayBitmap(int width, int height)
+{
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = nullptr;
+    if (screen && GetDeviceCaps(screen, BITSPIXEL) == 32) {
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;  // top-down, as a device bitmap
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    }
+    if (!bitmap) {
+        bitmap = CreateCompatibleBitmap(screen, width, height);
+    }
+    ReleaseDC(nullptr, screen);
+    return bitmap;
+}
+
 bool createImage(int number, int width, int height)
 {
     if (!validImageNumber(number)) {
@@ -166,9 +193,7 @@ bool createImage(int number, int width, int height)
                     GetObjectA(imageTable[number].bitmap, sizeof(same), &same) && same.bmWidth == width &&
                     same.bmHeight == height;
     if (!reusable) {
-        HDC screen = GetDC(nullptr);
-        HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-        ReleaseDC(nullptr, screen);
+        HBITMAP bitmap = createDisplayBitmap(width, height);
         if (!bitmap) {
             return false;
         }
