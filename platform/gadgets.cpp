@@ -221,6 +221,12 @@ static LRESULT CALLBACK imageButtonProc(HWND button, UINT message, WPARAM wParam
     if (isMouseMessage(message)) {
         relayToToolTips(button, message, wParam, lParam);
     }
+    // The buttons have no frame: there is nothing to paint outside their
+    // client area, and the default painting of it takes a DC of the window
+    // (under Wine a question to its server, and one more DC to give back).
+    if (message == WM_NCPAINT) {
+        return 0;
+    }
     return CallWindowProcA(buttonProcedure, button, message, wParam, lParam);
 }
 
