@@ -306,6 +306,12 @@ int slotButtonImage(int slot, int texture)
     return face >= 0 ? kImageFirstFace + face : slotImage(texture);
 }
 
+std::string slotButtonName(int slot)
+{
+    int face = faceOfSlot(slot);
+    return face >= 0 ? faceTips[face] : std::string();
+}
+
 void setSlotToolTips()
 {
     for (int k = 0; k < appState.slotCount; ++k) {

@@ -11,6 +11,7 @@ struct GadgetRecord {
     HICON icon;   // an icon handed over with setGadgetIcon, shown until replaced
     bool held;    // made while painting was held: shown when it is let go
     bool tipped;  // has a tool tip, which sees its mouse messages
+    std::string name;  // its window text
 };
 
 static GadgetRecord gadgetTable[kMaxGadgets];
@@ -50,8 +51,9 @@ static void dropToolTip(int number)
 static void nameGadget(int number, const std::string& text)
 {
     HWND handle = gadgetHandle(number);
-    if (handle) {
+    if (handle && gadgetTable[number].name != text) {
         DefWindowProcA(handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        gadgetTable[number].name = text;
     }
 }
 
@@ -141,7 +143,8 @@ static void freezeWhileHeld(int window)
     }
 }
 
-static HWND createGadget(int number, const char* className, DWORD style, int x, int y, int width, int height)
+static HWND createGadget(int number, const char* className, DWORD style, int x, int y, int width, int height,
+                         const std::string& name)
 {
     HWND parent = windowHandle(currentGadgetWindow);
     if (!validGadgetNumber(number) || !parent) {
@@ -152,10 +155,19 @@ static HWND createGadget(int number, const char* className, DWORD style, int x, 
     // Made visible at once even while painting is held: nothing is painted
     // before the release paints the window (no message is taken meanwhile),
     // and showing each one later would cost a round trip more per gadget.
-    HWND handle = CreateWindowExA(0, className, "", WS_CHILD | WS_VISIBLE | style, x, y, width, height, parent,
-                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(number)), programInstance, nullptr);
+    HWND handle = CreateWindowExA(0, className, name.c_str(), WS_CHILD | WS_VISIBLE | style, x, y, width, height,
+                                  parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(number)), programInstance,
+                                  nullptr);
+    std::string given = name;
+    // A name too long for the system (Wine refuses a window of megabytes of
+    // text) must not cost the button: it is made unnamed, as before a name.
+    if (!handle && !name.empty()) {
+        given.clear();
+        handle = CreateWindowExA(0, className, "", WS_CHILD | WS_VISIBLE | style, x, y, width, height, parent,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(number)), programInstance, nullptr);
+    }
     if (handle) {
-        gadgetTable[number] = GadgetRecord{handle, currentGadgetWindow, nullptr, paintingHeld, false};
+        gadgetTable[number] = GadgetRecord{handle, currentGadgetWindow, nullptr, paintingHeld, false, given};
     }
     return handle;
 }
@@ -230,9 +242,9 @@ static LRESULT CALLBACK imageButtonProc(HWND button, UINT message, WPARAM wParam
     return CallWindowProcA(buttonProcedure, button, message, wParam, lParam);
 }
 
-bool createImageButton(int number, int x, int y, int width, int height, int image)
+bool createImageButton(int number, int x, int y, int width, int height, int image, const std::string& name)
 {
-    HWND handle = createGadget(number, "BUTTON", BS_PUSHBUTTON | BS_BITMAP, x, y, width, height);
+    HWND handle = createGadget(number, "BUTTON", BS_PUSHBUTTON | BS_BITMAP, x, y, width, height, name);
     if (!handle) {
         return false;
     }
@@ -249,7 +261,7 @@ bool createImageButton(int number, int x, int y, int width, int height, int imag
 bool createTrackBar(int number, int x, int y, int width, int height, int minimum, int maximum)
 {
     useCommonControls();
-    HWND handle = createGadget(number, TRACKBAR_CLASSA, TBS_HORZ, x, y, width, height);
+    HWND handle = createGadget(number, TRACKBAR_CLASSA, TBS_HORZ, x, y, width, height, std::string());
     if (!handle) {
         return false;
     }
