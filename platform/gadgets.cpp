@@ -7,10 +7,10 @@
 
 struct GadgetRecord {
     HWND handle;
-    int window;   // number of the window it lives in
-    HICON icon;   // an icon handed over with setGadgetIcon, shown until replaced
-    bool held;    // made while painting was held: shown when it is let go
-    bool tipped;  // has a tool tip, which sees its mouse messages
+    int window;        // number of the window it lives in
+    HICON icon;        // an icon handed over with setGadgetIcon, shown until replaced
+    bool held;         // made while painting was held: shown when it is let go
+    bool tipped;       // has a tool tip, which sees its mouse messages
     std::string name;  // its window text
 };
 
