@@ -176,10 +176,11 @@ bool buildSlots(int texture)
         return false;
     }
     createImageButton(kArrowGadget, 0, 0, kArrowWidth, kBarHeight,
-                      appState.barShown ? kImageArrowShown : kImageArrowParked);
+                      appState.barShown ? kImageArrowShown : kImageArrowParked, std::string());
     int k = 0;
     for (int x = kFirstSlotX; x <= appState.desktopWidth - kSlotSize; x += kSlotPitch) {
-        createImageButton(kFirstSlotGadget + k, x, 0, kSlotSize, kSlotSize, slotButtonImage(k, texture));
+        createImageButton(kFirstSlotGadget + k, x, 0, kSlotSize, kSlotSize, slotButtonImage(k, texture),
+                          slotButtonName(k));
         ++k;
     }
     // A screen narrower than before has fewer slots.

@@ -98,10 +98,37 @@ static std::vector<KeptIcon> keptIcons;
 // medium, a share gone from the network) may hold up a drawing of faces.
 const DWORD kUnreachableWaitMs = 300;
 
+// Within one drawing of all faces each file is looked at once: the shell
+// library serves every system entry and every folder, and a program may
+// stand on several slots. Under Wine a file that is not there costs a
+// search of its whole folder for another spelling of its name.
+struct LookedAt {
+    std::string file;
+    FileAnswer answer;
+    unsigned long long written;
+};
+static std::vector<LookedAt> lookedAt;
+static bool drawingAllFaces = false;
+
+static FileAnswer writeTimeOf(const std::string& file, unsigned long long& written)
+{
+    for (const LookedAt& seen : lookedAt) {
+        if (seen.file == file) {
+            written = seen.written;
+            return seen.answer;
+        }
+    }
+    FileAnswer answer = fileWriteTime(file, kUnreachableWaitMs, written);
+    if (drawingAllFaces) {
+        lookedAt.push_back(LookedAt{file, answer, written});
+    }
+    return answer;
+}
+
 static HICON keptIcon(const std::string& file, int index)
 {
     unsigned long long written = 0;
-    FileAnswer answer = fileWriteTime(file, kUnreachableWaitMs, written);
+    FileAnswer answer = writeTimeOf(file, written);
     // Its program shows the picture of a program without an icon; looked at
     // again at every drawing, so it gets its own icon once it is on the disk.
     if (answer == FileUnreachable || answer == FileOnlineOnly) {
@@ -250,11 +277,14 @@ void drawFaceImages(const EntryTable& table, int texture)
 {
     faceSlots.assign(table.count, -1);
     faceTips.assign(table.count, std::string());
+    drawingAllFaces = true;
     for (int i = 0; i < table.count; ++i) {
         drawFaceImage(i, table.target[i], texture);
         faceSlots[i] = slotNumber(table.slotText[i]);
         faceTips[i] = toolTipFor(table.target[i]);
     }
+    drawingAllFaces = false;
+    lookedAt.clear();
     releaseUnusedIcons();
 }
 
@@ -274,6 +304,12 @@ int slotButtonImage(int slot, int texture)
 {
     int face = faceOfSlot(slot);
     return face >= 0 ? kImageFirstFace + face : slotImage(texture);
+}
+
+std::string slotButtonName(int slot)
+{
+    int face = faceOfSlot(slot);
+    return face >= 0 ? faceTips[face] : std::string();
 }
 
 void setSlotToolTips()

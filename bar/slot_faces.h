@@ -9,9 +9,11 @@ void loadImages();
 void drawSlotFaces(const EntryTable& table, int texture);
 // The same in two steps, for a rebuild: the faces are drawn before the
 // buttons are made, so that each button is made with its own picture
-// (slotButtonImage), and the tool tips follow on the new buttons.
+// (slotButtonImage) and its name (slotButtonName, the text of its tool
+// tip), and the tool tips follow on the new buttons.
 void drawFaceImages(const EntryTable& table, int texture);
 int slotButtonImage(int slot, int texture);
+std::string slotButtonName(int slot);
 void setSlotToolTips();
 void rebuildSlotFaces();
 // After an entry was written to the slot: unless the entry table read back

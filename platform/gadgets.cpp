@@ -7,9 +7,11 @@
 
 struct GadgetRecord {
     HWND handle;
-    int window;   // number of the window it lives in
-    HICON icon;   // an icon handed over with setGadgetIcon, shown until replaced
-    bool held;    // made while painting was held: shown when it is let go
+    int window;        // number of the window it lives in
+    HICON icon;        // an icon handed over with setGadgetIcon, shown until replaced
+    bool held;         // made while painting was held: shown when it is let go
+    bool tipped;       // has a tool tip, which sees its mouse messages
+    std::string name;  // its window text
 };
 
 static GadgetRecord gadgetTable[kMaxGadgets];
@@ -30,7 +32,7 @@ static void dropToolTip(int number)
 {
     HWND handle = gadgetHandle(number);
     HWND tips = handle ? windowTable[gadgetTable[number].window].toolTips : nullptr;
-    if (!tips) {
+    if (!tips || !gadgetTable[number].tipped) {
         return;
     }
     TOOLINFOA info = {};
@@ -38,6 +40,7 @@ static void dropToolTip(int number)
     info.hwnd = GetParent(handle);
     info.uId = reinterpret_cast<UINT_PTR>(handle);
     SendMessageA(tips, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&info));
+    gadgetTable[number].tipped = false;
 }
 
 // A picture button does not draw its text: the text is the name that the
@@ -48,8 +51,9 @@ static void dropToolTip(int number)
 static void nameGadget(int number, const std::string& text)
 {
     HWND handle = gadgetHandle(number);
-    if (handle) {
+    if (handle && gadgetTable[number].name != text) {
         DefWindowProcA(handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        gadgetTable[number].name = text;
     }
 }
 
@@ -139,7 +143,8 @@ static void freezeWhileHeld(int window)
     }
 }
 
-static HWND createGadget(int number, const char* className, DWORD style, int x, int y, int width, int height)
+static HWND createGadget(int number, const char* className, DWORD style, int x, int y, int width, int height,
+                         const std::string& name)
 {
     HWND parent = windowHandle(currentGadgetWindow);
     if (!validGadgetNumber(number) || !parent) {
@@ -150,10 +155,19 @@ static HWND createGadget(int number, const char* className, DWORD style, int x, 
     // Made visible at once even while painting is held: nothing is painted
     // before the release paints the window (no message is taken meanwhile),
     // and showing each one later would cost a round trip more per gadget.
-    HWND handle = CreateWindowExA(0, className, "", WS_CHILD | WS_VISIBLE | style, x, y, width, height, parent,
-                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(number)), programInstance, nullptr);
+    HWND handle = CreateWindowExA(0, className, name.c_str(), WS_CHILD | WS_VISIBLE | style, x, y, width, height,
+                                  parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(number)), programInstance,
+                                  nullptr);
+    std::string given = name;
+    // A name too long for the system (Wine refuses a window of megabytes of
+    // text) must not cost the button: it is made unnamed, as before a name.
+    if (!handle && !name.empty()) {
+        given.clear();
+        handle = CreateWindowExA(0, className, "", WS_CHILD | WS_VISIBLE | style, x, y, width, height, parent,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(number)), programInstance, nullptr);
+    }
     if (handle) {
-        gadgetTable[number] = GadgetRecord{handle, currentGadgetWindow, nullptr, paintingHeld};
+        gadgetTable[number] = GadgetRecord{handle, currentGadgetWindow, nullptr, paintingHeld, false, given};
     }
     return handle;
 }
@@ -187,10 +201,58 @@ void releaseGadgetPainting()
     }
 }
 
-bool createImageButton(int number, int x, int y, int width, int height, int image)
+// The tool tips see the pointer through the buttons' own procedure, which
+// hands them every mouse message, in whatever loop it is dispatched (a
+// modal one included). The common controls' own way (TTF_SUBCLASS) looks up
+// its subclass record, a window property, for every message of the button:
+// under Wine a round trip to its server each, most of a rebuild's paint.
+static WNDPROC buttonProcedure = nullptr;
+
+static bool isMouseMessage(UINT message)
 {
-    if (!createGadget(number, "BUTTON", BS_PUSHBUTTON | BS_BITMAP, x, y, width, height)) {
+    return message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN || message == WM_LBUTTONUP ||
+           message == WM_MBUTTONDOWN || message == WM_MBUTTONUP || message == WM_RBUTTONDOWN ||
+           message == WM_RBUTTONUP;
+}
+
+static void relayToToolTips(HWND button, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    int number = GetDlgCtrlID(button);
+    if (!validGadgetNumber(number) || gadgetTable[number].handle != button || !gadgetTable[number].tipped) {
+        return;
+    }
+    HWND tips = windowTable[gadgetTable[number].window].toolTips;
+    if (tips) {
+        MSG relayed = {button, message, wParam, lParam, 0, {0, 0}};
+        SendMessageA(tips, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+    }
+}
+
+static LRESULT CALLBACK imageButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (isMouseMessage(message)) {
+        relayToToolTips(button, message, wParam, lParam);
+    }
+    // The buttons have no frame: there is nothing to paint outside their
+    // client area, and the default painting of it takes a DC of the window
+    // (under Wine a question to its server, and one more DC to give back).
+    if (message == WM_NCPAINT) {
+        return 0;
+    }
+    return CallWindowProcA(buttonProcedure, button, message, wParam, lParam);
+}
+
+bool createImageButton(int number, int x, int y, int width, int height, int image, const std::string& name)
+{
+    HWND handle = createGadget(number, "BUTTON", BS_PUSHBUTTON | BS_BITMAP, x, y, width, height, name);
+    if (!handle) {
         return false;
+    }
+    // An ANSI procedure over an ANSI window: nothing to tell Wine's server.
+    WNDPROC own = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(handle, GWLP_WNDPROC,
+                                                              reinterpret_cast<LONG_PTR>(imageButtonProc)));
+    if (!buttonProcedure) {
+        buttonProcedure = own;
     }
     setGadgetImage(number, image);
     return true;
@@ -199,7 +261,7 @@ bool createImageButton(int number, int x, int y, int width, int height, int imag
 bool createTrackBar(int number, int x, int y, int width, int height, int minimum, int maximum)
 {
     useCommonControls();
-    HWND handle = createGadget(number, TRACKBAR_CLASSA, TBS_HORZ, x, y, width, height);
+    HWND handle = createGadget(number, TRACKBAR_CLASSA, TBS_HORZ, x, y, width, height, std::string());
     if (!handle) {
         return false;
     }
@@ -290,11 +352,11 @@ void setGadgetToolTip(int number, const std::string& text)
     }
     TOOLINFOA info = {};
     info.cbSize = sizeof(info);
-    info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    info.uFlags = TTF_IDISHWND;
     info.hwnd = GetParent(handle);
     info.uId = reinterpret_cast<UINT_PTR>(handle);
     info.lpszText = const_cast<char*>(text.c_str());
-    SendMessageA(tips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&info));
+    gadgetTable[number].tipped = SendMessageA(tips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&info)) != FALSE;
 }
 
 int gadgetState(int number)

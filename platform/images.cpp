@@ -69,6 +69,33 @@ void releaseImages()
     }
 }
 
+// A picture in the screen's format. On a screen of 32 bits per pixel it is
+// a DIB section of that format, the same pixels as a bitmap made for the
+// screen: under Wine every selection of a device bitmap into a DC (each
+// drawing of a face, each paint of its button) asks the display's settings
+// of its server again, and a DIB section's does not.
+static HBITMAP createDisplayBitmap(int width, int height)
+{
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = nullptr;
+    if (screen && GetDeviceCaps(screen, BITSPIXEL) == 32) {
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;  // top-down, as a device bitmap
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    }
+    if (!bitmap) {
+        bitmap = CreateCompatibleBitmap(screen, width, height);
+    }
+    ReleaseDC(nullptr, screen);
+    return bitmap;
+}
+
 // A BMP file: file header, info header (+ palette), pixel rows.
 static HBITMAP bitmapFromFile(const unsigned char* data, size_t size)
 {
@@ -81,8 +108,17 @@ static HBITMAP bitmapFromFile(const unsigned char* data, size_t size)
         return nullptr;
     }
     const BITMAPINFO* info = reinterpret_cast<const BITMAPINFO*>(data + sizeof(BITMAPFILEHEADER));
+    LONG height = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
+    if (info->bmiHeader.biWidth <= 0 || height <= 0) {
+        return nullptr;
+    }
+    HBITMAP bitmap = createDisplayBitmap(info->bmiHeader.biWidth, height);
     HDC screen = GetDC(nullptr);
-    HBITMAP bitmap = CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, data + file.bfOffBits, info, DIB_RGB_COLORS);
+    // The file's pixels in the screen's format, as CreateDIBitmap gives them.
+    if (bitmap && !SetDIBits(screen, bitmap, 0, static_cast<UINT>(height), data + file.bfOffBits, info, DIB_RGB_COLORS)) {
+        DeleteObject(bitmap);
+        bitmap = nullptr;
+    }
     ReleaseDC(nullptr, screen);
     return bitmap;
 }
@@ -166,9 +202,7 @@ bool createImage(int number, int width, int height)
                     GetObjectA(imageTable[number].bitmap, sizeof(same), &same) && same.bmWidth == width &&
                     same.bmHeight == height;
     if (!reusable) {
-        HDC screen = GetDC(nullptr);
-        HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-        ReleaseDC(nullptr, screen);
+        HBITMAP bitmap = createDisplayBitmap(width, height);
         if (!bitmap) {
             return false;
         }

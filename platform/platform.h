@@ -36,7 +36,9 @@ bool setGadgetParentWindow(int window);
 // all in one repaint.
 void holdGadgetPainting();
 void releaseGadgetPainting();
-bool createImageButton(int number, int x, int y, int width, int height, int image);
+// Made with its name already, as a tool tip set later names it (see below):
+// renaming every new slot would cost a round trip more per slot under Wine.
+bool createImageButton(int number, int x, int y, int width, int height, int image, const std::string& name);
 void destroyGadget(int number);
 bool createTrackBar(int number, int x, int y, int width, int height, int minimum, int maximum);
 void setGadgetImage(int number, int image);

@@ -10,6 +10,9 @@
 #   - a texture command to the real program, slid in at 1920 px with 43
 #     entries, until it answers with the new bar painted, against a bare
 #     window that re-makes, pictures and paints 44 image buttons on a command;
+#     where its time goes, step by step (in-process), and the Wine server
+#     requests of both (tools/bench-requests.sh), which do not depend on the
+#     machine's load;
 #   - one saveSetting against writing the same bytes to a temporary file and
 #     renaming it over the real one;
 #   - a real X drop to its face and a click to its process running (1920 px,
@@ -79,9 +82,14 @@ echo
   "$WINE_RUN" "$BENCH/bench_figures.exe" profile "$STARTS" 43 >"$OUT/profile-1920.txt" 2>&1
   "$WINE_RUN" "$BENCH/bench_figures.exe" reload 30 >"$OUT/reload.txt" 2>&1
   "$WINE_RUN" "$BENCH/bench_figures.exe" rebuild "$STARTS" "$EXE" "$REBUILD" >"$OUT/rebuild.txt" 2>&1
+  "$WINE_RUN" "$BENCH/bench_figures.exe" reload-steps 30 >"$OUT/reload-steps.txt" 2>&1
   "$WINE_RUN" "$BENCH/bench_figures.exe" save 500 >"$OUT/save.txt" 2>&1
   "$WINE_RUN" "$WINE_TESTS" --gtest_also_run_disabled_tests --gtest_filter="LauncherBench.*" >"$OUT/launcher.txt" 2>&1
 ' || echo "(the 1920x1080 session ended with an error; see $out)"
+
+# On a screen of its own, whose Wine server logs every request.
+bash "$repo/tools/bench-requests.sh" 3 >"$out/requests.txt" 2>&1 ||
+  echo "(the request count ended with an error; see $out/requests.txt)"
 
 result() {  # result file kind [name]: the numbers of its RESULT line
   sed -n "s/^RESULT $2 ${3:+$3 }//p" "$out/$1" 2>/dev/null | tr -d '\r' | head -n1
@@ -125,6 +133,12 @@ if [ -n "${cf:-}" ]; then
 else
   line "texture command" "no result" "" "" "" "NO"
 fi
+read -r qo qy <<<"$(result requests.txt requests)"
+if [ -n "${qo:-}" ]; then
+  line "texture command, Wine server requests" "$qo" "$qy (44 buttons)" "$(ratio "$qo" "$qy")" "" "(load-independent)"
+else
+  line "texture command, server requests" "no result" "" "" "" ""
+fi
 read -r sf sm pf pm <<<"$(result save.txt save)"
 if [ -n "${sf:-}" ]; then
   goal "saveSetting, fastest" "$sf" "$pf" "$pf (write+rename)" 2
@@ -165,6 +179,8 @@ echo
 grep -v '^RESULT' "$out/libraries.txt" 2>/dev/null
 echo
 grep -v '^RESULT' "$out/rebuild.txt" 2>/dev/null
+grep -v '^RESULT' "$out/reload-steps.txt" 2>/dev/null
+grep -v '^RESULT' "$out/requests.txt" 2>/dev/null
 cat "$out/profile.txt" "$out/profile-1920.txt" 2>/dev/null | grep -v '^RESULT'
 echo
 grep -v '^RESULT' "$out/memory.txt" 2>/dev/null

@@ -3,7 +3,9 @@
 //                                  where the start-up time goes, step by step
 //   bench_figures reload RUNS      reloadBar with 43 entries vs 44 image buttons
 //   bench_figures reload-steps RUNS
-//                                  where a reload's time goes, step by step
+//                                  where a texture command's time goes, step
+//                                  by step, beside the whole command and 44
+//                                  image buttons re-made in a plain window
 //   bench_figures save RUNS        saveSetting vs writing the bytes and renaming
 //   bench_figures memory COMMANDS ornilo.exe minimal.exe
 //                                  working sets after start and after commands
@@ -220,6 +222,21 @@ int profile(int runs, int entries)
     return 0;
 }
 
+// The yardstick's work: 44 image buttons destroyed, made again in the
+// slots' places, each with a 40 x 40 picture, and painted.
+void remakeButtons(HWND parent, HBITMAP picture, std::vector<HWND>& buttons)
+{
+    for (int k = 0; k < 44; ++k) {
+        if (buttons[k]) DestroyWindow(buttons[k]);
+        buttons[k] = CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | BS_BITMAP,
+                                     kFirstSlotX + kSlotPitch * k, 0, kSlotSize, kSlotSize, parent,
+                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(100 + k)), GetModuleHandleA(nullptr),
+                                     nullptr);
+        SendMessageA(buttons[k], BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
+        UpdateWindow(buttons[k]);
+    }
+}
+
 int reload(int runs)
 {
     freshProfile("ornilo-bench-reload");
@@ -244,17 +261,7 @@ int reload(int runs)
     openBarWindow();
     parent = windowHandle(kBarWindow);
     for (int run = 0; run < runs; ++run) {
-        yardstick.push_back(timeMs([&] {
-            for (int k = 0; k < 44; ++k) {
-                if (buttons[k]) DestroyWindow(buttons[k]);
-                buttons[k] = CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | BS_BITMAP,
-                                             kFirstSlotX + kSlotPitch * k, 0, kSlotSize, kSlotSize, parent,
-                                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(100 + k)),
-                                             GetModuleHandleA(nullptr), nullptr);
-                SendMessageA(buttons[k], BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
-                UpdateWindow(buttons[k]);
-            }
-        }));
+        yardstick.push_back(timeMs([&] { remakeButtons(parent, picture, buttons); }));
         pumpMessages();
     }
     Figures bar = figuresOf(reloads), bare = figuresOf(yardstick);
@@ -265,8 +272,59 @@ int reload(int runs)
     return 0;
 }
 
-// reloadBar's own steps, in its order, at each reload of a running bar
-// with 43 entries (the icons already extracted, as at every reload).
+// A name for a traced Wine server (tools/bench-requests.sh): each step
+// begins with a lookup of "MARK name", the one request of its kind, so the
+// requests of the server's log can be counted step by step.
+void mark(const char* name)
+{
+    GlobalFindAtomA((std::string("MARK ") + name).c_str());
+}
+
+LRESULT CALLBACK plainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The yardstick of rebuild_window.cpp in this process: a plain window as
+// wide as the screen whose 44 image buttons are destroyed, made, pictured
+// and painted.
+struct PlainRebuild {
+    HWND parent = nullptr;
+    HBITMAP picture = nullptr;
+    std::vector<HWND> buttons = std::vector<HWND>(44, nullptr);
+
+    PlainRebuild()
+    {
+        WNDCLASSA plainClass{};
+        plainClass.lpfnWndProc = plainWindowProc;
+        plainClass.hInstance = GetModuleHandleA(nullptr);
+        plainClass.lpszClassName = "OrniloBenchPlain";
+        plainClass.hbrBackground = CreateSolidBrush(RGB(138, 197, 255));
+        RegisterClassA(&plainClass);
+        parent = CreateWindowExA(WS_EX_TOOLWINDOW, "OrniloBenchPlain", "", WS_POPUP | WS_VISIBLE, 0, 100,
+                                 appState.desktopWidth, kBarHeight, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        HDC screen = GetDC(nullptr);
+        picture = CreateCompatibleBitmap(screen, kSlotSize, kSlotSize);
+        ReleaseDC(nullptr, screen);
+    }
+    void rebuild() { remakeButtons(parent, picture, buttons); }
+};
+
+// What a texture command does before its reloadBar.
+int commandTexture = 3;
+
+void markAndSaveTexture()
+{
+    for (int item = kItemFirstTexture; item <= kItemPlainTexture; ++item)
+        setMenuItemState(kPopupMenu, item, item == kItemFirstTexture + commandTexture - 1);
+    saveSetting("textur", commandTexture);
+}
+
+// A texture command to a running bar with 43 entries (the icons already
+// extracted, as at every reload), step by step: the command's own work,
+// then reloadBar's steps in its order, then the messages left after it.
+// In turn with each: the same command whole (dispatchMenu), and the
+// yardstick in a plain window of this process.
 int reloadSteps(int runs)
 {
     freshProfile("ornilo-bench-reload-steps");
@@ -283,6 +341,7 @@ int reloadSteps(int runs)
         std::vector<double> times;
     };
     std::vector<Step> steps = {
+        {"command: marks, saveSetting", markAndSaveTexture, {}},
         {"reloadSettings", [] { reloadSettings(settings); }, {}},
         {"loadLabels", [] { loadLabels(labelTable, settings.language, programDirectory() + "lang\\germ_eng.lang"); }, {}},
         {"applySticky", [] { applySticky(settings.sticky); }, {}},
@@ -294,26 +353,47 @@ int reloadSteps(int runs)
         {"buildPopupMenu", [] { buildPopupMenu(); }, {}},
         {"applyDesktopIcons", [] { applyDesktopIcons(); }, {}},
         {"setLanguageMarks", [] { setLanguageMarks(); }, {}},
+        {"(messages after it)", [] { pumpMessages(); }, {}},
     };
-    std::vector<double> totals;
+    PlainRebuild plain;
+    plain.rebuild();
+    pumpMessages();
+    std::vector<double> totals, wholes, yardsticks;
     for (int run = 0; run < runs; ++run) {
-        settings.texture = 3 + run % 2;
+        commandTexture = 3 + run % 2;
         double total = 0;
         for (Step& step : steps) {
+            mark(step.name);
             step.times.push_back(timeMs(step.work));
             total += step.times.back();
         }
         totals.push_back(total);
-        pumpMessages();
+        mark("whole command");
+        commandTexture = 4 - run % 2;
+        wholes.push_back(timeMs([] {
+            dispatchMenu(kItemFirstTexture + commandTexture - 1);
+            pumpMessages();
+        }));
+        mark("yardstick");
+        yardsticks.push_back(timeMs([&] {
+            plain.rebuild();
+            pumpMessages();
+        }));
+        mark("end");
     }
-    std::printf("where a reload's time goes (in-process, %d reloads, 43 entries, screen %d px; median, fastest, ms)\n",
-                runs, appState.desktopWidth);
+    std::printf(
+        "where a texture command's time goes (in-process, %d commands, 43 entries, screen %d px; median, "
+        "fastest, ms)\n",
+        runs, appState.desktopWidth);
     for (const Step& step : steps) {
         Figures f = figuresOf(step.times);
-        std::printf("  %-26s %7.2f (fastest %.2f)\n", step.name, f.median, f.fastest);
+        std::printf("  %-28s %7.2f (fastest %.2f)\n", step.name, f.median, f.fastest);
     }
-    Figures t = figuresOf(totals);
-    std::printf("  %-26s %7.2f (fastest %.2f)\n", "whole reload", t.median, t.fastest);
+    Figures t = figuresOf(totals), w = figuresOf(wholes), y = figuresOf(yardsticks);
+    std::printf("  %-28s %7.2f (fastest %.2f)\n", "sum of the steps", t.median, t.fastest);
+    std::printf("  %-28s %7.2f (fastest %.2f)\n", "whole command (dispatchMenu)", w.median, w.fastest);
+    std::printf("  %-28s %7.2f (fastest %.2f)\n", "44 buttons in a plain window", y.median, y.fastest);
+    std::printf("RESULT reload-steps %.2f %.2f %.2f %.2f\n", w.fastest, w.median, y.fastest, y.median);
     return 0;
 }
 
@@ -484,8 +564,11 @@ int rebuild(int runs, const std::string& ornilo, const std::string& yardstickExe
     timedCommand(yardstick.window, 1);
     std::vector<double> commands, rebuilds;
     for (int run = 0; run < runs; ++run) {
+        mark("ornilo command");
         double c = timedCommand(bar.window, kItemFirstTexture + 3 + run % 2);  // textures 4 and 5 in turn
+        mark("yardstick command");
         double r = timedCommand(yardstick.window, 1);
+        mark("end");
         if (c < 0 || r < 0) {
             std::printf("run %d: no answer\n", run + 1);
             stop(yardstick);
