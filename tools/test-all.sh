@@ -264,7 +264,8 @@ choose_wine32_way() {
   [ -e /proc/sys/fs/binfmt_misc/ornilo-i386 ] && had_emulation_entry=1
   wine32_way="$(bash "$repo/tools/wine32" --way </dev/null 2>"$log_dir/wine32-way.log")"
   # The last line says why; earlier ones are what the look printed on its way.
-  wine32_why="$(tail -n 1 "$repo/build/wine/wine32-reason" 2>/dev/null | sed 's/ *$//')"
+  # (On the first way the file holds only what the look printed.)
+  [ "$wine32_way" = qemu ] && wine32_why="$(tail -n 1 "$repo/build/wine/wine32-reason" 2>/dev/null | sed 's/ *$//')"
   echo "32-bit way: ${wine32_way:-none} ${wine32_why:+($wine32_why)}"
   if [ "$wine32_way" = qemu ]; then
     stage "packages for the emulated 32-bit way"
