@@ -136,12 +136,17 @@ run_ctest() {  # run_ctest preset [guard-seconds]
   local bad total skipped
   read -r bad total <<<"$counts"
   # ctest counts a skipped test as passed: here it fails, since every
-  # entry can run wherever the test command has installed what it needs.
-  skipped=$(grep -c '(Skipped)$' "$out")
-  if [ "$skipped" -gt 0 ]; then
-    record FAILED "ctest $preset" "$skipped of $total tests skipped: $(grep '(Skipped)$' "$out" | sed 's/^ *[0-9]* - //; s/ (.*//' | tr '\n' ' ')"
-    total=$((total - skipped))
+  # entry can run wherever the test command has installed what it needs,
+  # but for an entry made only of tests the way taken cannot show, which
+  # the summary names as not run ($declared_skips).
+  local skipped_names unexpected
+  skipped_names="$(grep '(Skipped)$' "$out" | sed -E 's/^[[:space:]]*[0-9]+ - //; s/ \(.*//; s/[[:space:]]*$//')"
+  skipped=$(grep -c . <<<"$skipped_names")
+  unexpected="$(grep -vxF -f <(printf '%s\n' ${declared_skips:-} "") <<<"$skipped_names" | grep . | tr '\n' ' ')"
+  if [ -n "$unexpected" ]; then
+    record FAILED "ctest $preset" "$skipped of $total tests skipped: $unexpected"
   fi
+  total=$((total - skipped))
   if [ "$total" -eq 0 ]; then
     record FAILED "ctest $preset" "no tests ran"
   elif [ "$bad" -eq 0 ]; then
@@ -290,21 +295,27 @@ under_way() {
   fi
 }
 
-# The tests the emulation does not run, by group and by name, as the
-# wine32 entries register them (ORNILO_EMULATION_FALSIFIES: gtest patterns),
-# listed by the test program itself (into a file: Wine's services would
-# hold a pipe open).
-emulation_falsified() {
-  local tests="$repo/build/win64/tests/wine/ornilo_wine_tests.exe" group patterns list
+# The wine32 entries that leave tests out on the way taken, with their
+# gtest patterns (ORNILO_EMULATION_FALSIFIES or ORNILO_WOW64_FALSIFIES).
+left_out_entries() {
+  local variable=ORNILO_WOW64_FALSIFIES
+  [ "$wine32_way" = qemu ] && variable=ORNILO_EMULATION_FALSIFIES
   ctest --preset wine32 --show-only=json-v1 2>/dev/null | python3 -c '
 import json, sys
 for test in json.load(sys.stdin).get("tests", []):
     for prop in test.get("properties", []):
         if prop.get("name") == "ENVIRONMENT":
             for item in prop.get("value", []):
-                if item.startswith("ORNILO_EMULATION_FALSIFIES="):
+                if item.startswith(sys.argv[1] + "="):
                     print(test["name"], item.split("=", 1)[1])
-' | while read -r group patterns; do
+' "$variable"
+}
+
+# The tests the way taken does not run, by group and by name, listed by the
+# test program itself (into a file: Wine's services would hold a pipe open).
+emulation_falsified() {
+  local tests="$repo/build/win64/tests/wine/ornilo_wine_tests.exe" group patterns list
+  left_out_entries | while read -r group patterns; do
     list="$log_dir/falsified-$group.txt"
     # In the screen tests' prefix, made by then, not a new one (10 s).
     WINEPREFIX="$repo/build/wine/screen-prefix" timeout 120 "$repo/tools/wine-run" "$tests" --gtest_list_tests \
@@ -335,15 +346,26 @@ run_wine32() {
     record FAILED "32-bit run (shipped i686 exe)" "cannot prepare the 32-bit Wine (see $log_dir/wine32-prepare.log)"
     return
   fi
+  # Entries whose every test the way taken leaves out are skipped.
+  declared_skips="$(left_out_entries | while read -r group patterns; do
+    ctest --preset wine32 --show-only=json-v1 2>/dev/null | python3 -c '
+import json, sys
+for test in json.load(sys.stdin).get("tests", []):
+    if test["name"] == sys.argv[1] and any(arg == "--gtest_filter=" + sys.argv[2] for arg in test.get("command", [])):
+        print(test["name"])
+' "$group" "$patterns"
+  done)"
   run_ctest wine32 $((1200 * $(wine32_slowdown)))
+  local falsified
+  falsified="$(emulation_falsified)"
   if [ "$wine32_way" = qemu ]; then
     summary[${#summary[@]} - 1]+=" ($(( $(date +%s) - start )) s, $(under_way))"
-    local falsified
-    falsified="$(emulation_falsified)"
     [ -n "$falsified" ] && record "NOT RUN" "wine32 tests under emulation" \
       "$falsified: the emulator reports an access violation as an illegal instruction and a divide by zero with another code, so the crash report's exception texts and codes would be the emulator's"
   else
     summary[${#summary[@]} - 1]+=" ($(( $(date +%s) - start )) s)"
+    [ -n "$falsified" ] && record "NOT RUN" "wine32 tests under Wine 10" \
+      "$falsified: Wine 10 shrinks a DPI-aware program's windows where the user's DPI (144) differs from the X screen's (96), which Windows does not do on one monitor; the Wine 8 run of the same sources shows the faces at 150 %"
   fi
 }
 
