@@ -316,8 +316,10 @@ TEST_F(ModalBox, NoWindowOfTheProgramTakesInputWhileABoxIsShown)
             continue;
         }
         ASSERT_TRUE(waitUntil([&] { return program.box(c.title) == nullptr; }, 5000));
-        EXPECT_TRUE(IsWindowEnabled(bar));
-        EXPECT_TRUE(IsWindowEnabled(dialog));
+        // The program gives its windows back their input one after the
+        // other once the box is gone, which a slow machine shows.
+        EXPECT_TRUE(waitUntil([&] { return IsWindowEnabled(bar) && IsWindowEnabled(dialog); }, 5000))
+            << "after the box the bar or the transparency window takes no input";
         const std::vector<DWORD> threadsAfter = programThreads(program.pid());
         clickAt(zero.x, zero.y);
         ASSERT_EQ(log.waitFor(1).size(), 1u) << "a click after the box started nothing";
