@@ -106,7 +106,10 @@ TEST_F(Drop, ProgramsShortcutsAndFoldersDraggedFromOutsideLandOnFreeSlots)
         EXPECT_EQ(faced.back(), c.slot);
     }
 
-    // Nothing for these; the drop after them shows they were handled.
+    // Nothing for these; the drop after them shows they were handled, and
+    // once every thread the program made since has ended, nothing of them
+    // can come later.
+    const std::vector<DWORD> threadsBefore = programThreads(bar.pid());
     const struct {
         const char* name;
         int slot;
@@ -126,6 +129,8 @@ TEST_F(Drop, ProgramsShortcutsAndFoldersDraggedFromOutsideLandOnFreeSlots)
     ASSERT_TRUE(xdotool("mousemove " + std::to_string(six.x) + " " + std::to_string(six.y)));
     expected.push_back({"6", program});
     EXPECT_TRUE(waitUntil([&] { return entryLines() == entryLinesOf(expected); }, 5000));
+    std::string running;
+    EXPECT_TRUE(waitForStartsToEnd(bar.pid(), threadsBefore, 10000, &running)) << "still running: " << running;
     EXPECT_EQ(entryLines(), entryLinesOf(expected));
     EXPECT_EQ(bar.box("Fehler"), nullptr) << "a drop shows no message";
     EXPECT_TRUE(bar.running());
@@ -358,8 +363,12 @@ TEST_F(SystemEntries, PlacedOnTheSlotUnderThePointerAndRefusedOnATakenSlot)
     POINT three = slotCentre(bar, 3);
     ASSERT_TRUE(chooseFromMenu(program, three.x, three.y, systemEntryKeys(29), false));
     expectRefusal(program);
+    // The language is in the file before the bar is rebuilt in it; its
+    // buttons are looked up again only once that is done (see waitForRebuild).
+    HWND slotBefore = GetDlgItem(bar, 100);
     PostMessageA(bar, WM_COMMAND, 41, 0);  // English
     EXPECT_TRUE(waitUntil([] { return settingValue("Sprache") == "Englisch"; }, 5000));
+    ASSERT_NE(waitForRebuild(bar, slotBefore), nullptr) << "the bar was not rebuilt in English";
     POINT five = slotCentre(bar, 5);
     ASSERT_TRUE(chooseFromMenu(program, five.x, five.y, systemEntryKeys(32), false));
     expectRefusal(program);

@@ -261,9 +261,9 @@ NormalTimes timeNormalStartAndReload(const std::vector<std::pair<std::string, st
 // A drive that does not answer may hold up a start once, for 300 ms; a
 // reload after it finds the drive still unanswered and does not wait.
 // Bounds: for the start twice the normal time (this machine is shared and
-// its speed varies) plus twice the promised wait: a start that waited 300 ms
-// per entry could pass on a slow run, one that waited a second per entry
-// cannot. For the reloads, the least of three: half again the normal least
+// its speed varies) plus twice the promised wait; six programs stand on the
+// share, so that a start that waited 300 ms for each (1.8 s) exceeds it even
+// on a slow run. For the reloads, the least of three: half again the normal least
 // plus half the promised wait, which a reload that waits for the share
 // again (all of the 300 ms, each time) exceeds.
 const DWORD kPromisedWaitMs = 300;
@@ -281,25 +281,33 @@ TEST_F(HungShare, EntriesOnAShareThatNeverAnswersDoNotHoldUpTheBar)
     const NormalTimes normal = timeNormalStartAndReload({{"0", placeRecorder(files.path(), "Programm.exe")},
                                                          {"1", placeRecorder(files.path(), "Zweites.exe")},
                                                          {"2", folder},
-                                                         {"3", local}});
+                                                         {"3", local},
+                                                         {"4", placeRecorder(files.path(), "Drittes.exe")},
+                                                         {"5", placeRecorder(files.path(), "Viertes.exe")},
+                                                         {"6", placeRecorder(files.path(), "Fuenftes.exe")},
+                                                         {"7", placeRecorder(files.path(), "Sechstes.exe")}});
     ASSERT_GT(normal.start, 0u);
     HungNetworkShare share;
     ASSERT_TRUE(share.mounted()) << "no share that never answers: " << share.reason();
     writeEntries({{"0", "\\\\ornilo-nas\\share\\Programm.exe"},
                   {"1", "\\\\ornilo-nas\\share\\Werkzeuge\\Zweites.exe"},
                   {"2", "\\\\ornilo-nas\\share\\Ordner"},
-                  {"3", local}});
+                  {"3", local},
+                  {"4", "\\\\ornilo-nas\\share\\Drittes.exe"},
+                  {"5", "\\\\ornilo-nas\\share\\Werkzeuge\\Viertes.exe"},
+                  {"6", "\\\\ornilo-nas\\share\\Spiele\\Fuenftes.exe"},
+                  {"7", "\\\\ornilo-nas\\share\\Spiele\\Sechstes.exe"}});
     const DWORD started = GetTickCount();
     Program bar;
     // A start that waited for the share would never show the bar.
     HWND window = bar.waitForBar(10000);
     ASSERT_NE(window, nullptr) << "the start waits for the share";
     const DWORD startTime = GetTickCount() - started;
-    std::printf("[ figures  ] bar visible %lu ms after the start with three entries on the hung share, "
+    std::printf("[ figures  ] bar visible %lu ms after the start with seven entries on the hung share, "
                 "%lu ms with them on the local disk\n",
                 static_cast<unsigned long>(startTime), static_cast<unsigned long>(normal.start));
     EXPECT_LE(startTime, 2 * normal.start + 2 * kPromisedWaitMs) << "the start waits for the share more than once";
-    EXPECT_EQ(facedSlots(window), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(facedSlots(window), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
     const DWORD reloadTime = leastReloadTime(window);
     std::printf("[ figures  ] least of %d reloads %lu ms, %lu ms with the entries on the local disk\n", kTimedReloads,
                 static_cast<unsigned long>(reloadTime), static_cast<unsigned long>(normal.reload));
