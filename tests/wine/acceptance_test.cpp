@@ -278,14 +278,15 @@ TEST_F(Acceptance, OneSessionFromFirstStartToRestart)
     EXPECT_EQ(entryLines(), entryLinesOf(expected));
 
     // 4. A click on each slot starts what it holds.
-    // The programs get their own quoted path as the whole command line; the
-    // folder's opener and the shell folder's explorer get it among others.
+    // The programs get their own quoted path as the whole command line, and
+    // the program starts explorer by its name with its argument; the folder's
+    // opener, which the shell starts, gets the folder among others.
     const struct {
         int slot;
         std::string started, argument;
         bool whole;
     } clicks[] = {{0, program, "\"" + program + "\"", true}, {1, linked, "\"" + linked + "\"", true},
-                  {2, opener, "\"" + folder + "\"", false}, {3, explorer, "file://", false}};
+                  {2, opener, "\"" + folder + "\"", false}, {3, explorer, "\"explorer.exe\" file://", true}};
     for (const auto& c : clicks) {
         SCOPED_TRACE("slot " + std::to_string(c.slot));
         log.clear();

@@ -426,16 +426,21 @@ TEST_F(SystemEntries, MenuCommandsActOnTheSlotThatWasRightClicked)
         int slot;
         std::string keys;
         std::vector<std::pair<std::string, std::string>> after;
+        bool rebuilds;  // a removal rebuilds the bar, a system entry sets one face
     } byKeys[] = {
-        {"remove this entry", 5, kRemoveThisKeys, {{"0", "Papierkorb"}, {"2", "Arbeitsplatz"}}},
+        {"remove this entry", 5, kRemoveThisKeys, {{"0", "Papierkorb"}, {"2", "Arbeitsplatz"}}, true},
         {"system entry", 7, systemEntryKeys(26),
-         {{"0", "Papierkorb"}, {"2", "Arbeitsplatz"}, {"7", "Netzwerkumgebung"}}},
+         {{"0", "Papierkorb"}, {"2", "Arbeitsplatz"}, {"7", "Netzwerkumgebung"}}, false},
     };
     for (const auto& c : byKeys) {
         SCOPED_TRACE(c.name);
         POINT slot = slotCentre(bar, c.slot);
+        HWND slotBefore = GetDlgItem(bar, 100);
         ASSERT_TRUE(chooseFromMenu(program, slot.x, 3, c.keys, false, &zero));
         EXPECT_TRUE(waitUntil([&] { return entryLines() == entryLinesOf(c.after); }, 5000));
+        // The entry list is written before the rebuild: the next slot is
+        // looked up only once the buttons are replaced (see waitForRebuild).
+        if (c.rebuilds) EXPECT_NE(waitForRebuild(bar, slotBefore), nullptr) << "the bar was not rebuilt";
         EXPECT_EQ(entryLines(), entryLinesOf(c.after));
         EXPECT_EQ(program.box("Fehler"), nullptr) << "refused as if on slot 0";
     }
