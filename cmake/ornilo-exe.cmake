@@ -46,9 +46,13 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/core/ornilo.rc PROPERTIES
   OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/assets/assets.rc;${CMAKE_SOURCE_DIR}/core/ornilo.manifest")
 set_target_properties(ornilo PROPERTIES OUTPUT_NAME ornilo)
 
-add_custom_command(TARGET ornilo POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:ornilo>/lang
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/lang/germ_eng.lang $<TARGET_FILE_DIR:ornilo>/lang/germ_eng.lang)
+# The labels beside the program, copied again whenever the file changes (a
+# copy made only when the program is linked missed an edited label).
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/lang/germ_eng.lang
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/lang/germ_eng.lang ${CMAKE_CURRENT_BINARY_DIR}/lang/germ_eng.lang
+  DEPENDS ${CMAKE_SOURCE_DIR}/lang/germ_eng.lang)
+add_custom_target(ornilo_labels ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/lang/germ_eng.lang)
+add_dependencies(ornilo ornilo_labels)
 
 # The release zip a Windows user downloads: ornilo.exe, lang\germ_eng.lang and a read-me.
 install(TARGETS ornilo RUNTIME DESTINATION .)
