@@ -90,8 +90,11 @@ TEST_F(LauncherBench, DISABLED_DropToFaceAndClickToProcess)
         ASSERT_EQ(log.waitFor(1).size(), 1u);
         clickToRunning.push_back(nowMs() - click);
 
+        HWND slotBefore = GetDlgItem(bar, 100);
         PostMessageA(bar, WM_COMMAND, 13, 0);  // remove it again: the pointer is over it
         ASSERT_TRUE(waitUntil([&] { return entryLines().size() == 80; }, 5000));
+        // The next round looks at the slot's button: only once it is replaced.
+        ASSERT_NE(waitForRebuild(bar, slotBefore), nullptr);
     }
     std::printf("\n1920 px, 40 entries, %d rounds each (median, min, max in ms)\n", rounds);
     auto line = [](const char* what, const std::vector<double>& v) {
