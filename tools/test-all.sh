@@ -315,11 +315,14 @@ for test in json.load(sys.stdin).get("tests", []):
 # test program itself (into a file: Wine's services would hold a pipe open).
 emulation_falsified() {
   local tests="$repo/build/win64/tests/wine/ornilo_wine_tests.exe" group patterns list
+  local prefix="$repo/build/wine/screen-prefix"
   left_out_entries | while read -r group patterns; do
     list="$log_dir/falsified-$group.txt"
-    # In the screen tests' prefix, made by then, not a new one (10 s).
-    WINEPREFIX="$repo/build/wine/screen-prefix" timeout 120 "$repo/tools/wine-run" "$tests" --gtest_list_tests \
-      "--gtest_filter=$patterns" </dev/null >"$list" 2>/dev/null
+    # In the screen tests' prefix, made by then, not a new one (10 s), and
+    # under its lock: the Wine 8 groups may still run there, and a group's
+    # start and end stop every Wine process of the prefix.
+    (flock -w 900 9 && WINEPREFIX="$prefix" timeout 120 "$repo/tools/wine-run" "$tests" --gtest_list_tests \
+      "--gtest_filter=$patterns" </dev/null >"$list" 2>/dev/null 9>&-) 9>"$prefix.screen-lock"
     # "Suite." lines, then "  Test  # GetParam() = ..." lines.
     printf '%s: %s; ' "$group" "$(tr -d '\r' <"$list" | awk '
       /^[^ ]/ { suite = $1; next }
