@@ -46,13 +46,18 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/core/ornilo.rc PROPERTIES
   OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/assets/assets.rc;${CMAKE_SOURCE_DIR}/core/ornilo.manifest")
 set_target_properties(ornilo PROPERTIES OUTPUT_NAME ornilo)
 
-# The labels beside the program, copied again whenever the file changes (a
-# copy made only when the program is linked missed an edited label).
-add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/lang/germ_eng.lang
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/lang/germ_eng.lang ${CMAKE_CURRENT_BINARY_DIR}/lang/germ_eng.lang
-  DEPENDS ${CMAKE_SOURCE_DIR}/lang/germ_eng.lang)
-add_custom_target(ornilo_labels ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/lang/germ_eng.lang)
-add_dependencies(ornilo ornilo_labels)
+# The labels are read from lang\ beside the running program: copied into
+# the caller's build folder whenever the file changes (a copy made only when
+# the program was linked missed an edited label).
+function(ornilo_labels_beside target)
+  set(copy ${CMAKE_CURRENT_BINARY_DIR}/lang/germ_eng.lang)
+  add_custom_command(OUTPUT ${copy}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/lang/germ_eng.lang ${copy}
+    DEPENDS ${CMAKE_SOURCE_DIR}/lang/germ_eng.lang)
+  add_custom_target(${target}_labels ALL DEPENDS ${copy})
+  add_dependencies(${target} ${target}_labels)
+endfunction()
+ornilo_labels_beside(ornilo)
 
 # The release zip a Windows user downloads: ornilo.exe, lang\germ_eng.lang and a read-me.
 install(TARGETS ornilo RUNTIME DESTINATION .)
