@@ -278,25 +278,27 @@ TEST_F(HungShare, EntriesOnAShareThatNeverAnswersDoNotHoldUpTheBar)
     const std::string local = placeRecorder(files.path(), "Lokal.exe");
     const std::string folder = files.path() + "\\Ordner";
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
-    const NormalTimes normal = timeNormalStartAndReload({{"0", placeRecorder(files.path(), "Programm.exe")},
-                                                         {"1", placeRecorder(files.path(), "Zweites.exe")},
-                                                         {"2", folder},
-                                                         {"3", local},
-                                                         {"4", placeRecorder(files.path(), "Drittes.exe")},
-                                                         {"5", placeRecorder(files.path(), "Viertes.exe")},
-                                                         {"6", placeRecorder(files.path(), "Fuenftes.exe")},
-                                                         {"7", placeRecorder(files.path(), "Sechstes.exe")}});
+    // Six programs, on this disk and then on the share (in its folder named
+    // here), beside a folder there and a program that stays on this disk.
+    const struct {
+        const char* slot;
+        const char* name;
+        const char* shareFolder;
+    } programs[] = {{"0", "Programm.exe", ""},         {"1", "Zweites.exe", "Werkzeuge\\"},
+                    {"4", "Drittes.exe", ""},          {"5", "Viertes.exe", "Werkzeuge\\"},
+                    {"6", "Fuenftes.exe", "Spiele\\"}, {"7", "Sechstes.exe", "Spiele\\"}};
+    const std::string shareRoot = "\\\\ornilo-nas\\share\\";
+    std::vector<std::pair<std::string, std::string>> onDisk = {{"2", folder}, {"3", local}};
+    std::vector<std::pair<std::string, std::string>> onShare = {{"2", shareRoot + "Ordner"}, {"3", local}};
+    for (const auto& p : programs) {
+        onDisk.push_back({p.slot, placeRecorder(files.path(), p.name)});
+        onShare.push_back({p.slot, shareRoot + p.shareFolder + p.name});
+    }
+    const NormalTimes normal = timeNormalStartAndReload(onDisk);
     ASSERT_GT(normal.start, 0u);
     HungNetworkShare share;
     ASSERT_TRUE(share.mounted()) << "no share that never answers: " << share.reason();
-    writeEntries({{"0", "\\\\ornilo-nas\\share\\Programm.exe"},
-                  {"1", "\\\\ornilo-nas\\share\\Werkzeuge\\Zweites.exe"},
-                  {"2", "\\\\ornilo-nas\\share\\Ordner"},
-                  {"3", local},
-                  {"4", "\\\\ornilo-nas\\share\\Drittes.exe"},
-                  {"5", "\\\\ornilo-nas\\share\\Werkzeuge\\Viertes.exe"},
-                  {"6", "\\\\ornilo-nas\\share\\Spiele\\Fuenftes.exe"},
-                  {"7", "\\\\ornilo-nas\\share\\Spiele\\Sechstes.exe"}});
+    writeEntries(onShare);
     const DWORD started = GetTickCount();
     Program bar;
     // A start that waited for the share would never show the bar.
