@@ -28,7 +28,10 @@ std::string singleQuoted(const std::string& text)
 }
 
 // Wine cannot wait for a Unix process it started, so the command runs in a
-// shell that writes its exit code to a file when it is done.
+// shell that writes its exit code to a file when it is done. Wine hands
+// back no handles for it either, only what was on its stack: closing those
+// closed whatever handle of ours had that value (a registry key, the
+// bar's process), so they are left alone.
 bool runUnix(const std::string& commandLine, DWORD timeoutMs)
 {
     char temp[MAX_PATH];
@@ -49,8 +52,6 @@ bool runUnix(const std::string& commandLine, DWORD timeoutMs)
         DeleteFileA(status.c_str());
         return false;
     }
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
     std::string code;
     bool ended = false;
     for (DWORD start = GetTickCount(); !ended && GetTickCount() - start < timeoutMs; Sleep(10)) {
