@@ -11,6 +11,7 @@
 
 #include "store/file_io.h"
 #include "store/line_cipher.h"
+#include "tests/wine/unix_files.h"
 
 namespace harness {
 
@@ -731,19 +732,11 @@ void expectEndsWithZero(Program& program)
 
 bool xdotool(const std::string& arguments)
 {
-    // Wine starts a Unix program given by its path on drive Z:, but hands
-    // back no handle to wait on (and leaves garbage in the handle fields,
-    // which must not be closed: one may be our own standard output). The
-    // shell leaves a marker file when xdotool is done.
+    // The shell leaves a marker file when xdotool is done.
     static int runs = 0;
     std::string marker = "/tmp/ornilo-xdotool-" + std::to_string(GetCurrentProcessId()) + "-" +
                          std::to_string(++runs);
-    std::string commandLine = "Z:\\bin\\sh -c \"/usr/bin/xdotool " + arguments + " </dev/null >/dev/null 2>&1; : > " + marker + "\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-        ADD_FAILURE() << "cannot run xdotool (error " << GetLastError() << ")";
+    if (!startUnixShell("/usr/bin/xdotool " + arguments + " </dev/null >/dev/null 2>&1; : > " + marker)) {
         return false;
     }
     std::string done = windowsPath(marker);

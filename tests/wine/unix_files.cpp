@@ -27,19 +27,12 @@ std::string singleQuoted(const std::string& text)
     return "'" + text + "'";
 }
 
-// Wine cannot wait for a Unix process it started, so the command runs in a
-// shell that writes its exit code to a file when it is done. Wine hands
-// back no handles for it either, only what was on its stack: closing those
-// closed whatever handle of ours had that value (a registry key, the
-// bar's process), so they are left alone.
-bool runUnix(const std::string& commandLine, DWORD timeoutMs)
+// Wine hands back no handles for a Unix program, only what was on its
+// stack: closing those closed whatever handle of ours had that value (a
+// registry key, the bar's process), so they are left alone.
+bool startUnixShell(const std::string& commandLine)
 {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    char name[MAX_PATH];
-    GetTempFileNameA(temp, "sh", 0, name);  // created: it needs a Unix path
-    const std::string status = name;
-    std::string line = "Z:\\bin\\sh -c \"" + commandLine + "; echo $? >" + singleQuoted(unixPath(status)) + "\"";
+    std::string line = "Z:\\bin\\sh -c \"" + commandLine + "\"";
     // Unix paths are UTF-8: the command line goes over as such, not as ANSI.
     int length = MultiByteToWideChar(CP_UTF8, 0, line.c_str(), -1, nullptr, 0);
     std::wstring wide(length, L'\0');
@@ -49,6 +42,21 @@ bool runUnix(const std::string& commandLine, DWORD timeoutMs)
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(nullptr, &wide[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
         ADD_FAILURE() << "cannot start " << line << " (error " << GetLastError() << ")";
+        return false;
+    }
+    return true;
+}
+
+// Wine cannot wait for a Unix process it started, so the command runs in a
+// shell that writes its exit code to a file when it is done.
+bool runUnix(const std::string& commandLine, DWORD timeoutMs)
+{
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    char name[MAX_PATH];
+    GetTempFileNameA(temp, "sh", 0, name);  // created: it needs a Unix path
+    const std::string status = name;
+    if (!startUnixShell(commandLine + "; echo $? >" + singleQuoted(unixPath(status)))) {
         DeleteFileA(status.c_str());
         return false;
     }

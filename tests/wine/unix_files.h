@@ -15,6 +15,10 @@ std::string unixPath(const std::string& windowsPath);
 // double quotes for its own).
 std::string singleQuoted(const std::string& text);
 
+// Starts a shell command line (UTF-8) on the Unix side, which Wine gives no
+// way to wait for; false, with a test failure, when it cannot be started.
+bool startUnixShell(const std::string& commandLine);
+
 // Runs a shell command line (UTF-8) on the Unix side and waits for it;
 // false, with a test failure, unless it ended with code 0.
 bool runUnix(const std::string& commandLine, DWORD timeoutMs = 20000);
